@@ -1,0 +1,120 @@
+#pragma once
+
+#include "core/AlxModule.h"
+#include "ui/AlxFocusController.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <vector>
+
+/*  The processor the host talks to. Every host request is forwarded into the module graph:
+    blocks to the root, parameters to the parameter map (a host index is a parameter id),
+    programs to the program module, state to the root. It passes value changes and gestures made
+    in the editor back to the host as a message sink, and holds the focus controller.
+
+    Threads: processBlock on the audio thread with the callback lock held by the framework; state,
+    program and parameter calls on the host's calling threads; messageReceived on the message
+    thread.
+*/
+class AlxFilter : public juce::AudioProcessor, public AlxMessageSource, public AlxMessageSink
+{
+public:
+    AlxFilter();
+    ~AlxFilter() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool hasEditor() const override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    void getCurrentProgramStateInformation (juce::MemoryBlock& destination) override;
+    void setCurrentProgramStateInformation (const void* data, int sizeInBytes) override;
+
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    int getNumParameters() override;
+    const juce::String getParameterName (int index) override;
+    float getParameter (int index) override;
+    const juce::String getParameterText (int index) override;
+    void setParameter (int index, float value) override;
+    const juce::String getInputChannelName (int channelIndex) const override;
+    const juce::String getOutputChannelName (int channelIndex) const override;
+    bool isInputChannelStereoPair (int index) const override;
+    bool isOutputChannelStereoPair (int index) const override;
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+    //==============================================================================
+    /** Creating thread: builds the module graph and loads the factory bank. */
+    virtual void initialise();
+    virtual AlxModule* createRootModule();
+
+    /** Audio thread. */
+    virtual void processModules (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, juce::MidiBuffer& midi);
+
+    virtual bool saveBankToFile (const juce::File& file);
+    virtual bool loadBankFromFile (const juce::File& file);
+    virtual bool saveProgramToFile (int programIndex, const juce::File& file);
+    virtual bool loadProgramFromFile (int programIndex, const juce::File& file);
+    virtual AlxParameter* getWheelTarget() const;
+    virtual bool isSuspended() const;
+    virtual void setSuspended (bool shouldBeSuspended);
+    virtual AlxModuleContainer* getModuleContainer() const;
+
+    /** Message thread: value changes and gestures to the host. */
+    void messageReceived (void* sender, int kind, int ticks) override;
+
+protected:
+    AlxFocusController focusController;
+
+private:
+    AlxModule* getRoot() const;
+    AlxParameter* findHostParameter (int index) const;
+
+    /** Runs a state load with processing suspended, restoring the previous state afterwards. */
+    void runSuspended (const std::function<void()>& load);
+
+    bool suspended = false;
+    std::unique_ptr<AlxModuleContainer> moduleContainer;
+    juce::CriticalSection stateCallLock;
+    std::vector<bool> gestureOpen; // per host index; message thread only
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AlxFilter)
+};
+
+//==============================================================================
+/** The concrete processor: its root is the quorvantine module. */
+class AlxQuorvantineFilter : public AlxFilter
+{
+public:
+    AlxQuorvantineFilter() = default;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    AlxModule* createRootModule() override;
+};
+
+//==============================================================================
+/** How the editor reaches the processor. */
+class AlxFilterLink
+{
+public:
+    virtual ~AlxFilterLink() = default;
+    virtual AlxFilter* getFilter() const { return filter; }
+    virtual void setFilter (AlxFilter* newFilter) { filter = newFilter; }
+
+private:
+    AlxFilter* filter = nullptr;
+};

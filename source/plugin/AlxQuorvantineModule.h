@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/AlxModule.h"
+
+class AlxProgramModule;
+
+/*  The root of the module tree (id 4). Creates the top-level modules in their fixed order (which
+    fixes every parameter id), owns the cables between them, wires them on prepare and unwires
+    them on release, and runs each host block through the modules.
+
+    Cables (owned):  keyboardCable, hostMidiCable, inputMidiCable, triggerMidiCable,
+                     synthMidiCable, hostAudioCable (2 x 512 until the host lends its buffers)
+
+    Identity: type name "quorvantine", type code "ZK04", version 1.9.20220726.1.
+*/
+class AlxQuorvantineModule : public AlxModule
+{
+public:
+    explicit AlxQuorvantineModule (AlxModuleContainer* container);
+    ~AlxQuorvantineModule() override;
+
+    /** Creating thread: creates and initialises the modules, then selects program 0. */
+    void initialise() override;
+
+    /** Host's thread, outside blocks: wires the cables, then prepares the modules (once). */
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+
+    /** Host's thread, outside blocks: releases the modules, then unwires the cables (once). */
+    void releaseResources() override;
+
+    juce::String getTypeName() const override;
+    juce::int32 getTypeCode() const override;
+
+    /** Audio thread: lends the host's buffers to the host cables for one block. */
+    void handleHostBlock (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, juce::MidiBuffer& midi) override;
+
+    /** Audio thread: the modules in block order. */
+    void renderBlock (int numSamples) override;
+
+    virtual AlxProgramModule* getProgramModule() const;
+
+    AlxMidiKeyboardCable& getKeyboardCable() { return keyboardCable; }
+    AlxMidiCable& getHostMidiCable() { return hostMidiCable; }
+    AlxMidiCable& getInputMidiCable() { return inputMidiCable; }
+    AlxMidiCable& getTriggerMidiCable() { return triggerMidiCable; }
+    AlxMidiCable& getSynthMidiCable() { return synthMidiCable; }
+    AlxAudioCable& getHostAudioCable() { return hostAudioCable; }
+
+    /** The number of host blocks that reached renderBlock (tests and benchmarks). */
+    juce::int64 getNumRenderedBlocks() const { return renderedBlocks.load(); }
+
+private:
+    AlxMidiKeyboardCable keyboardCable;
+    AlxMidiCable hostMidiCable;
+    AlxMidiCable inputMidiCable;
+    AlxMidiCable triggerMidiCable;
+    AlxMidiCable synthMidiCable;
+    AlxAudioCable hostAudioCable;
+
+    std::atomic<juce::int64> renderedBlocks { 0 };
+};

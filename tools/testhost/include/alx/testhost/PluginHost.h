@@ -1,0 +1,221 @@
+#pragma once
+
+#include "Vst2Abi.h"
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace alx::testhost
+{
+
+//==============================================================================
+/** A MIDI message at a sample offset inside a block. Short messages hold their
+    1 to 3 bytes; SysEx messages hold the whole dump, F0 ... F7.
+*/
+struct MidiEvent
+{
+    int sampleOffset = 0;
+    std::vector<std::uint8_t> bytes;
+
+    bool operator== (const MidiEvent& other) const
+    {
+        return sampleOffset == other.sampleOffset && bytes == other.bytes;
+    }
+};
+
+/** Parameter notifications the plug-in sent to the host. */
+struct ParameterEdit
+{
+    enum class Kind
+    {
+        automate,       // audioMasterAutomate: value holds the new normalised value
+        beginEdit,      // audioMasterBeginEdit
+        endEdit         // audioMasterEndEdit
+    };
+
+    Kind kind = Kind::automate;
+    int index = 0;
+    float value = 0.0f;
+};
+
+/** What one processReplacing block produced. */
+struct ProcessResult
+{
+    std::vector<std::vector<float>> audio;   // one vector per plug-in output
+    std::vector<MidiEvent> midiOut;          // sent with audioMasterProcessEvents during the block
+};
+
+//==============================================================================
+/**
+    Loads a VST 2 plug-in (.so) and drives it the way a host does.
+
+    Typical use:
+
+        PluginHost host;
+        if (! host.load (path)) { ... host.getLastError() ... }
+        host.open();
+        host.prepare (44100.0, 512);              // sample rate, block size, resume, start process
+        auto block = host.process (512, { { 0, { 0x90, 60, 100 } } });
+        host.release();                           // stop process, suspend
+        host.unload();                            // effClose, then dlclose
+
+    All calls except the recorded host callbacks happen on the caller's thread.
+    The plug-in may call back from its own threads (JUCE runs a message thread
+    inside the .so on Linux); recording is thread-safe.
+*/
+class PluginHost
+{
+public:
+    PluginHost() = default;
+    ~PluginHost();
+
+    PluginHost (const PluginHost&) = delete;
+    PluginHost& operator= (const PluginHost&) = delete;
+
+    //==============================================================================
+    /** dlopens the file and creates the plug-in through its VSTPluginMain entry.
+        Returns false (see getLastError()) if the file, the entry point or the
+        plug-in instance cannot be had.
+    */
+    bool load (const std::string& path);
+
+    /** effClose (if the plug-in was created) then dlclose. Safe to call twice. */
+    void unload();
+
+    /** effClose: the plug-in deletes itself; the library stays loaded. */
+    void close();
+
+    bool isLoaded() const noexcept          { return library != nullptr; }
+    bool hasEffect() const noexcept         { return effect != nullptr; }
+    const std::string& getLastError() const { return lastError; }
+
+    /** The plug-in's own struct; nullptr when there is none. */
+    vst2::AEffect* getEffect() const noexcept   { return effect; }
+
+    /** Raw dispatcher call. */
+    vst2::VstIntPtr dispatch (vst2::VstInt32 opcode, vst2::VstInt32 index = 0,
+                              vst2::VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f);
+
+    //==============================================================================
+    // Fields of the AEffect struct.
+    std::int32_t getMagic() const;
+    std::int32_t getUniqueId() const;
+    std::int32_t getVersion() const;
+    int getNumPrograms() const;
+    int getNumParams() const;
+    int getNumInputs() const;
+    int getNumOutputs() const;
+    std::int32_t getFlags() const;
+    int getInitialDelay() const;
+
+    // Identity through the dispatcher.
+    std::string getEffectName();
+    std::string getVendorString();
+    std::string getProductString();
+    std::int64_t getVendorVersion();
+    std::int64_t getVstVersion();
+    std::int64_t getCategory();
+
+    /** effCanDo: 1 = yes, -1 = no, 0 = don't know. */
+    std::int64_t canDo (const std::string& capability);
+
+    //==============================================================================
+    // Lifecycle.
+    void open();                                // effOpen
+    void setSampleRate (double sampleRate);     // effSetSampleRate
+    void setBlockSize (int blockSize);          // effSetBlockSize; also sizes the host's buffers
+    void resume();                              // effMainsChanged 1
+    void suspend();                             // effMainsChanged 0
+    void startProcess();                        // effStartProcess
+    void stopProcess();                         // effStopProcess
+
+    /** setSampleRate, setBlockSize, resume, startProcess. */
+    void prepare (double sampleRate, int blockSize);
+
+    /** stopProcess, suspend. */
+    void release();
+
+    /** Sends the events (if any) with effProcessEvents, then runs one
+        processReplacing block of numSamples (at most the block size set) with
+        silent inputs, and returns the outputs and the MIDI the plug-in
+        sent during the block.
+    */
+    ProcessResult process (int numSamples, const std::vector<MidiEvent>& midiIn = {});
+
+    //==============================================================================
+    // Programs.
+    int getProgram();
+    void setProgram (int index);
+    std::string getProgramName();
+    void setProgramName (const std::string& name);
+    std::optional<std::string> getProgramNameIndexed (int index);
+
+    // Parameters.
+    float getParameter (int index) const;
+    void setParameter (int index, float value);
+    std::string getParameterName (int index);
+    std::string getParameterLabel (int index);
+    std::string getParameterDisplay (int index);
+    bool canBeAutomated (int index);
+    bool setParameterFromText (int index, const std::string& text);   // effString2Parameter
+
+    // State. preset == false: the whole bank; true: the current program.
+    std::vector<std::uint8_t> getChunk (bool preset);
+    void setChunk (const std::vector<std::uint8_t>& data, bool preset);
+
+    //==============================================================================
+    /** Makes audioMasterGetTime return a copy of this until clearTimeInfo().
+        Without it the host answers null, as a host without a transport does.
+    */
+    void setTimeInfo (const vst2::VstTimeInfo& info);
+    void clearTimeInfo();
+
+    /** Convenience: a valid tempo, ppq position and play state at the prepared sample rate. */
+    void setTransport (double bpm, double ppqPosition, bool playing, double samplePosition = 0.0);
+
+    /** Everything recorded from audioMasterAutomate/BeginEdit/EndEdit since the last call. */
+    std::vector<ParameterEdit> takeParameterEdits();
+
+private:
+    //==============================================================================
+    static vst2::VstIntPtr hostCallback (vst2::AEffect*, vst2::VstInt32 opcode, vst2::VstInt32 index,
+                                         vst2::VstIntPtr value, void* ptr, float opt);
+
+    vst2::VstIntPtr handleCallback (vst2::VstInt32 opcode, vst2::VstInt32 index,
+                                    vst2::VstIntPtr value, void* ptr, float opt);
+
+    void recordOutgoingEvents (const vst2::VstEvents&);
+    void fillIncomingEvents (const std::vector<MidiEvent>&);
+    std::string getString (vst2::VstInt32 opcode, vst2::VstInt32 index = 0);
+    vst2::AEffect& requireEffect() const;
+
+    //==============================================================================
+    void* library = nullptr;
+    vst2::AEffect* effect = nullptr;
+    std::string lastError;
+
+    double sampleRate = 44100.0;
+    int blockSize = 512;
+
+    // Audio buffers, sized by prepare().
+    std::vector<std::vector<float>> inputBuffers, outputBuffers;
+    std::vector<float*> inputPointers, outputPointers;
+
+    // MIDI in: storage that stays valid until the next block.
+    std::vector<vst2::VstMidiEvent> midiInEvents;
+    std::vector<vst2::VstMidiSysexEvent> sysexInEvents;
+    std::vector<std::vector<char>> sysexInData;
+    std::vector<std::max_align_t> eventListStorage;
+
+    // Recorded from the callback (possibly on the plug-in's threads).
+    std::mutex callbackLock;
+    std::vector<MidiEvent> midiOut;
+    std::vector<ParameterEdit> parameterEdits;
+    vst2::VstTimeInfo timeInfo {};
+    bool hasTimeInfo = false;
+};
+
+} // namespace alx::testhost
