@@ -25,13 +25,13 @@ void alxSetTickSource (int (*source)())
 //==============================================================================
 AlxMessageSinkList::~AlxMessageSinkList()
 {
-    const juce::ScopedLock sl (lock);
+    const std::lock_guard<std::mutex> sl (lock);
     sinks.clear();
 }
 
 void AlxMessageSinkList::postMessage (void* sender, int kind, int ticks)
 {
-    const juce::ScopedLock sl (lock);
+    const std::lock_guard<std::mutex> sl (lock);
 
     if (sinks.size() > 0)
         juce::MessageListener::postMessage (new AlxMessage (kind, ticks, sender));
@@ -42,25 +42,25 @@ void AlxMessageSinkList::add (AlxMessageSink* sink)
     if (sink == nullptr)
         return;
 
-    const juce::ScopedLock sl (lock);
+    const std::lock_guard<std::mutex> sl (lock);
     sinks.add (sink);
 }
 
 void AlxMessageSinkList::remove (AlxMessageSink* sink)
 {
-    const juce::ScopedLock sl (lock);
+    const std::lock_guard<std::mutex> sl (lock);
     sinks.removeValue (sink);
 }
 
 bool AlxMessageSinkList::contains (AlxMessageSink* sink) const
 {
-    const juce::ScopedLock sl (lock);
+    const std::lock_guard<std::mutex> sl (lock);
     return sinks.contains (sink);
 }
 
 int AlxMessageSinkList::size() const
 {
-    const juce::ScopedLock sl (lock);
+    const std::lock_guard<std::mutex> sl (lock);
     return sinks.size();
 }
 
@@ -76,7 +76,7 @@ void AlxMessageSinkList::dispatch (void* sender, int kind, int ticks)
     // get called twice; each sink is checked again just before its call.
     juce::Array<AlxMessageSink*> snapshot;
     {
-        const juce::ScopedLock sl (lock);
+        const std::lock_guard<std::mutex> sl (lock);
         snapshot.addArray (sinks.begin(), sinks.size());
     }
 
@@ -85,7 +85,7 @@ void AlxMessageSinkList::dispatch (void* sender, int kind, int ticks)
         auto* sink = snapshot.getUnchecked (i);
 
         {
-            const juce::ScopedLock sl (lock);
+            const std::lock_guard<std::mutex> sl (lock);
 
             if (! sinks.contains (sink))
                 continue;

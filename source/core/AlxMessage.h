@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <mutex>
+
 /*  Change notification.
 
     An AlxMessageSource posts an AlxMessage {kind, ticks, sender} through JUCE's message queue to
@@ -152,7 +154,11 @@ public:
 
 private:
     juce::SortedSet<AlxMessageSink*> sinks;
-    juce::CriticalSection lock;
+
+    // A plain mutex: it is never held while a sink runs and never taken twice by one thread.
+    // (JUCE's CriticalSection is a priority-inheritance mutex, which has been seen to stall
+    // under heavy contention on some Linux kernels.)
+    mutable std::mutex lock;
 
     JUCE_DECLARE_NON_COPYABLE (AlxMessageSinkList)
 };

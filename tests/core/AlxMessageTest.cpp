@@ -252,22 +252,25 @@ TEST (AlxMessageSource, PostingFromTwoThreadsWhileSinksComeAndGoIsSafe)
     std::vector<std::unique_ptr<RecordingSink>> transient;
     source.addSink (&steady);
 
-    std::atomic<bool> running { true };
-    std::atomic<int> posted { 0 };
+    constexpr int postsPerThread = 5000;
+    std::atomic<int> finished { 0 };
 
     auto poster = [&]
     {
-        while (running.load())
+        for (int i = 0; i < postsPerThread; ++i)
         {
             source.post (&source, 1);
-            ++posted;
-            std::this_thread::yield();
+            if ((i & 63) == 0)
+                std::this_thread::yield();
         }
+
+        ++finished;
     };
 
     std::thread a (poster), b (poster);
 
-    for (int round = 0; round < 200; ++round)
+    // Sinks come and go on the message thread while both threads post.
+    while (finished.load() < 2)
     {
         transient.push_back (std::make_unique<RecordingSink>());
         source.addSink (transient.back().get());
@@ -275,11 +278,11 @@ TEST (AlxMessageSource, PostingFromTwoThreadsWhileSinksComeAndGoIsSafe)
         source.removeSink (transient.back().get());
     }
 
-    running = false;
     a.join();
     b.join();
     pumpMessages();
 
-    EXPECT_EQ ((int) steady.received.size(), posted.load());
+    const int posted = 2 * postsPerThread;
+    EXPECT_EQ ((int) steady.received.size(), posted);
     source.removeSink (&steady);
 }
