@@ -614,10 +614,10 @@ AlxPropertySet* AlxModule::getProperties() const { return properties.get(); }
 
 std::shared_ptr<juce::XmlElement> AlxModule::checkStateXml (std::shared_ptr<juce::XmlElement> document, const juce::String& expectedTag) const
 {
+    // The fields are compared whether or not all three were found: a module without a type name
+    // takes a state that names none.
     juce::String storedName, storedVersion, kind;
-
-    if (! alxReadStateHeader (document.get(), storedName, storedVersion, kind))
-        return {};
+    alxReadStateHeader (document.get(), storedName, storedVersion, kind);
 
     int major = 0, minor = 0, patch = 0;
     alxParseVersion (storedVersion, major, minor, patch);

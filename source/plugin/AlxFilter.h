@@ -46,6 +46,8 @@ public:
     void setCurrentProgramStateInformation (const void* data, int sizeInBytes) override;
 
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    using juce::AudioProcessor::getParameterName;
+    using juce::AudioProcessor::getParameterText;
     int getNumParameters() override;
     const juce::String getParameterName (int index) override;
     float getParameter (int index) override;

@@ -1,7 +1,17 @@
 #include "plugin/AlxQuorvantineModule.h"
 
+#include "modules/AlxArpModule.h"
+#include "modules/AlxGrooveModule.h"
+#include "modules/AlxLFOGroupModule.h"
+#include "modules/AlxMidiInputGroupModule.h"
+#include "modules/AlxMidiInputModule.h"
+#include "modules/AlxMidiOutputGroupModule.h"
+#include "modules/AlxMidiOutputModule.h"
+#include "modules/AlxTransportModule.h"
 #include "plugin/AlxModuleId.h"
 #include "plugin/AlxProgramModule.h"
+
+#include <cmath>
 
 AlxQuorvantineModule::AlxQuorvantineModule (AlxModuleContainer* c)
     : AlxModule (c, AlxModuleId::root, {}),
@@ -26,9 +36,17 @@ void AlxQuorvantineModule::initialise()
 {
     registerInModuleMap();
 
-    auto* program = addChild (new AlxProgramModule (container));
+    // The order fixes every parameter id.
+    addChild (new AlxProgramModule (container));
+    addChild (new AlxTransportModule (container));
+    addChild (new AlxMidiInputGroupModule (container));
+    addChild (new AlxMidiOutputGroupModule (container));
+    addChild (new AlxGrooveModule (container));
+    addChild (new AlxArpModule (container));
+    addChild (new AlxLFOGroupModule (container));
 
-    program->initialise();
+    for (auto* child : getChildModules())
+        child->initialise();
 
     selectProgram (0);
 }
@@ -38,6 +56,11 @@ void AlxQuorvantineModule::prepareToPlay (double sampleRate, int maximumBlockSiz
     if (isPrepared())
         return;
 
+    // Room for a busy block, so that the block path never grows these buffers.
+    for (auto* cable : { &inputMidiCable, &triggerMidiCable, &synthMidiCable })
+        cable->getObject()->ensureSize (8192);
+
+    wire();
     AlxModule::prepareToPlay (sampleRate, maximumBlockSize);
 }
 
@@ -47,6 +70,52 @@ void AlxQuorvantineModule::releaseResources()
         return;
 
     AlxModule::releaseResources();
+    unwire();
+}
+
+void AlxQuorvantineModule::wire()
+{
+    if (auto* input = getMidiInput())
+    {
+        input->getHostMidiPin()->connect (&hostMidiCable);
+        input->getKeyboardPin()->connect (&keyboardCable);
+        input->getMidiOutputPin()->connect (&inputMidiCable);
+        input->connect();
+    }
+
+    if (auto* output = getMidiOutput())
+    {
+        const auto& outputPins = output->getPins();
+        AlxCableBase* cables[] = { &triggerMidiCable, &hostMidiCable, &synthMidiCable };
+
+        for (size_t i = 0; i < 3 && i < outputPins.size(); ++i)
+            if (auto* pin = dynamic_cast<AlxMidiPin*> (outputPins[i]))
+                pin->connect (cables[i]);
+
+        output->connect();
+    }
+}
+
+void AlxQuorvantineModule::unwire()
+{
+    if (auto* input = getMidiInput())
+    {
+        input->disconnect();
+        input->getHostMidiPin()->disconnect (&hostMidiCable);
+        input->getKeyboardPin()->disconnect (&keyboardCable);
+        input->getMidiOutputPin()->disconnect (&inputMidiCable);
+    }
+
+    if (auto* output = getMidiOutput())
+    {
+        output->disconnect();
+        const auto& outputPins = output->getPins();
+        AlxCableBase* cables[] = { &triggerMidiCable, &hostMidiCable, &synthMidiCable };
+
+        for (size_t i = 0; i < 3 && i < outputPins.size(); ++i)
+            if (auto* pin = dynamic_cast<AlxMidiPin*> (outputPins[i]))
+                pin->disconnect (cables[i]);
+    }
 }
 
 juce::String AlxQuorvantineModule::getTypeName() const { return "quorvantine"; }
@@ -67,9 +136,87 @@ void AlxQuorvantineModule::handleHostBlock (juce::AudioBuffer<float>&, juce::Aud
     hostAudioCable.setObject (nullptr, false);
 }
 
-void AlxQuorvantineModule::renderBlock (int)
+bool AlxQuorvantineModule::isPositionOutOfRange (double sampleRate, double bpm, double ppqPosition, int numSamples)
 {
+    const double samplePosition = std::floor (sampleRate / (bpm / 60.0) * ppqPosition);
+
+    return ! std::isfinite (samplePosition)
+           || samplePosition >= 2147483647.0 - (double) numSamples
+           || samplePosition <= -2147483648.0;
+}
+
+void AlxQuorvantineModule::renderBlock (int numSamples)
+{
+    auto* transport = getTransportModule();
+
+    // 1. Overflow guard. It never latches: a skipped block still lets the transport read the
+    //    host's position, so a sane position (host or rewind) plays again; the host hears silence.
+    if (transport != nullptr
+        && isPositionOutOfRange (transport->sampleRate, transport->positionInfo.bpm, transport->positionInfo.ppqPosition, numSamples))
+    {
+        transport->processBlock (numSamples);
+        hostAudioCable.clear();
+        hostMidiCable.clear();
+        return;
+    }
+
+    // 2..6. The modules in block order.
+    if (auto* input = getMidiInput())
+        input->processBlock (numSamples);
+
+    if (transport != nullptr)
+        transport->processBlock (numSamples);
+
+    if (auto* output = getMidiOutput())
+        output->processBlock (numSamples);
+
+    // 7. Advance the sample counter.
+    if (transport != nullptr)
+        transport->samplePosition += (double) numSamples;
+
     ++renderedBlocks;
+}
+
+AlxTransportModule* AlxQuorvantineModule::getTransportModule() const
+{
+    return dynamic_cast<AlxTransportModule*> (container->findModule (AlxModuleId::transport));
+}
+
+AlxMidiInputGroupModule* AlxQuorvantineModule::getMidiInputGroupModule() const
+{
+    return dynamic_cast<AlxMidiInputGroupModule*> (container->findModule (AlxModuleId::midiInputGroup));
+}
+
+AlxMidiOutputGroupModule* AlxQuorvantineModule::getMidiOutputGroupModule() const
+{
+    return dynamic_cast<AlxMidiOutputGroupModule*> (container->findModule (AlxModuleId::midiOutputGroup));
+}
+
+AlxGrooveModule* AlxQuorvantineModule::getGrooveModule() const
+{
+    return dynamic_cast<AlxGrooveModule*> (container->findModule (AlxModuleId::groove));
+}
+
+AlxArpModule* AlxQuorvantineModule::getArpModule() const
+{
+    return dynamic_cast<AlxArpModule*> (container->findModule (AlxModuleId::arpeggiator));
+}
+
+AlxLFOGroupModule* AlxQuorvantineModule::getLFOGroupModule() const
+{
+    return dynamic_cast<AlxLFOGroupModule*> (container->findModule (AlxModuleId::lfoGroup));
+}
+
+AlxMidiInputModule* AlxQuorvantineModule::getMidiInput() const
+{
+    auto* group = getMidiInputGroupModule();
+    return group != nullptr ? group->getInput (0) : nullptr;
+}
+
+AlxMidiOutputModule* AlxQuorvantineModule::getMidiOutput() const
+{
+    auto* group = getMidiOutputGroupModule();
+    return group != nullptr ? group->getOutput (0) : nullptr;
 }
 
 AlxProgramModule* AlxQuorvantineModule::getProgramModule() const

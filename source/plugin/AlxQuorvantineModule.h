@@ -2,11 +2,24 @@
 
 #include "core/AlxModule.h"
 
+class AlxArpModule;
+class AlxGrooveModule;
+class AlxLFOGroupModule;
+class AlxMidiInputGroupModule;
+class AlxMidiInputModule;
+class AlxMidiOutputGroupModule;
+class AlxMidiOutputModule;
 class AlxProgramModule;
+class AlxTransportModule;
 
 /*  The root of the module tree (id 4). Creates the top-level modules in their fixed order (which
     fixes every parameter id), owns the cables between them, wires them on prepare and unwires
     them on release, and runs each host block through the modules.
+
+    Creation order:  program 1000, transport 2000, MIDI input group 3000 (300100), MIDI output
+                     group 3100 (310100), groove 5000, arpeggiator 6000, LFO group 7000
+                     (700100, 700101)
+    Block order:     MIDI input, transport, MIDI output; then the sample counter advances.
 
     Cables (owned):  keyboardCable, hostMidiCable, inputMidiCable, triggerMidiCable,
                      synthMidiCable, hostAudioCable (2 x 512 until the host lends its buffers)
@@ -37,7 +50,18 @@ public:
     /** Audio thread: the modules in block order. */
     void renderBlock (int numSamples) override;
 
+    virtual AlxTransportModule* getTransportModule() const;
     virtual AlxProgramModule* getProgramModule() const;
+    virtual AlxMidiInputGroupModule* getMidiInputGroupModule() const;
+    virtual AlxMidiOutputGroupModule* getMidiOutputGroupModule() const;
+    virtual AlxGrooveModule* getGrooveModule() const;
+    virtual AlxArpModule* getArpModule() const;
+    virtual AlxLFOGroupModule* getLFOGroupModule() const;
+
+    /** Audio thread: true when the song position's sample count would not fit the block into a
+        32-bit count (or is not a number); such a block is skipped.
+    */
+    static bool isPositionOutOfRange (double sampleRate, double bpm, double ppqPosition, int numSamples);
 
     AlxMidiKeyboardCable& getKeyboardCable() { return keyboardCable; }
     AlxMidiCable& getHostMidiCable() { return hostMidiCable; }
@@ -50,6 +74,11 @@ public:
     juce::int64 getNumRenderedBlocks() const { return renderedBlocks.load(); }
 
 private:
+    AlxMidiInputModule* getMidiInput() const;
+    AlxMidiOutputModule* getMidiOutput() const;
+    void wire();
+    void unwire();
+
     AlxMidiKeyboardCable keyboardCable;
     AlxMidiCable hostMidiCable;
     AlxMidiCable inputMidiCable;

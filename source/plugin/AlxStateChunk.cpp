@@ -119,7 +119,10 @@ std::unique_ptr<juce::XmlElement> alxParseStateChunk (const void* data, int size
     if (measureDepth (text, maxStateChunkDepth) < 0)
         return {};
 
-    juce::XmlDocument document (juce::String::fromUTF8 (text.c_str()));
+    // Decoded with a character limit, the text is re-encoded character by character, so a cut-off
+    // sequence cannot make the parser step over the terminating NUL. The padding keeps the
+    // decoder's look-ahead inside the copy.
+    juce::XmlDocument document (juce::String (juce::CharPointer_UTF8 (text.data()), length));
     return document.getDocumentElement();
 }
 

@@ -221,9 +221,13 @@ TEST (AlxFilter, GesturesReachTheHostBalancedEvenWhenBothFlipsComeBeforeDelivery
     for (auto& e : host.events)
     {
         if (e.what == 'b')
+        {
             EXPECT_EQ (open++, 0) << "a begin while a gesture is open";
-        if (e.what == 'e')
+        }
+        else if (e.what == 'e')
+        {
             EXPECT_EQ (open--, 1) << "an end without a begin";
+        }
     }
 
     EXPECT_EQ (open, 0);
@@ -282,8 +286,12 @@ TEST (AlxFilter, HostProgramChangesAreAppliedAtOnceAndNotReportedBack)
     // The selection itself is not sent back; the new program's values are announced again.
     pumpMessages();
     for (auto& e : host.events)
+    {
         if (e.what == 'v')
+        {
             EXPECT_EQ (e.value, filter->getParameter (e.index)) << "id " << e.index;
+        }
+    }
     EXPECT_EQ (host.changes, 0) << "no display refresh is asked for a change the host made";
 
     filter->changeProgramName (5, "Stabs");

@@ -1,0 +1,197 @@
+#include "modules/AlxGrooveModule.h"
+
+#include "modules/AlxLFOGroupModule.h"
+#include "modules/AlxTransportModule.h"
+#include "plugin/AlxModuleId.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+AlxParameter* currentProgramParameter (const AlxModule& module, int index)
+{
+    auto* set = module.getCurrentProgramParameterSet();
+    return set != nullptr ? set->getParameterByIndex (index) : nullptr;
+}
+} // namespace
+
+//==============================================================================
+AlxGrooveModule::AlxGrooveModule (AlxModuleContainer* c) : AlxModule (c, AlxModuleId::groove, {})
+{
+}
+
+AlxGrooveModule::~AlxGrooveModule()
+{
+    // The base deletes the parameter sets, then the domain set.
+    if (isInitialised())
+        removeParameterSink (this, false);
+}
+
+void AlxGrooveModule::initialise()
+{
+    initialiseModule ([this]
+                      {
+                          registerInModuleMap();
+                          domainSet = setDomainSet (new AlxGrooveDomainSet());
+
+                          auto* modulationSource = container->getGeneralDomainSet()->getDomain (AlxGeneralDomainSet::modulationSource);
+
+                          addProgramParameter (domainSet->getPatternDomain(), {});
+                          addProgramParameter (modulationSource, "Mod-Beats");
+                          addProgramParameter (domainSet->getAmountDomain(), {});
+                          addProgramParameter (modulationSource, "Mod-Groove");
+                          addProgramParameter (domainSet->getWidthDomain(), {});
+                          addProgramParameter (modulationSource, "Mod-Width");
+
+                          for (auto* set : getProgramParameterSets())
+                              for (int i : { patternParameter, amountParameter, widthParameter })
+                                  set->getParameterByIndex (i)->setModulationParameter (set->getParameterByIndex (i + 1));
+                      });
+}
+
+//==============================================================================
+AlxGrooveDomainSet* AlxGrooveModule::getDomainSet() const { return domainSet; }
+
+AlxParameter* AlxGrooveModule::getPatternParameter() const { return currentProgramParameter (*this, patternParameter); }
+AlxParameter* AlxGrooveModule::getAmountParameter() const { return currentProgramParameter (*this, amountParameter); }
+AlxParameter* AlxGrooveModule::getWidthParameter() const { return currentProgramParameter (*this, widthParameter); }
+AlxParameter* AlxGrooveModule::getPatternModulationParameter() const { return currentProgramParameter (*this, patternModulationParameter); }
+AlxParameter* AlxGrooveModule::getAmountModulationParameter() const { return currentProgramParameter (*this, amountModulationParameter); }
+AlxParameter* AlxGrooveModule::getWidthModulationParameter() const { return currentProgramParameter (*this, widthModulationParameter); }
+
+AlxValue* AlxGrooveModule::getModulatedPattern (double position, bool* modulated) const
+{
+    return modulatedValue (getPatternParameter(), position, modulated);
+}
+
+AlxValue* AlxGrooveModule::getModulatedAmount (double position, bool* modulated) const
+{
+    return modulatedValue (getAmountParameter(), position, modulated);
+}
+
+AlxValue* AlxGrooveModule::getModulatedWidth (double position, bool* modulated) const
+{
+    return modulatedValue (getWidthParameter(), position, modulated);
+}
+
+//==============================================================================
+double AlxGrooveModule::applyGroove (double position) const
+{
+    int numerator = 4, denominator = 4;
+    getTimeSignature (numerator, denominator);
+
+    auto* pattern = getModulatedPattern (position, nullptr);
+    auto* amount = getModulatedAmount (position, nullptr);
+    auto* width = getModulatedWidth (position, nullptr);
+
+    if (pattern == nullptr || amount == nullptr || width == nullptr)
+        return position;
+
+    return groovePosition (position, numerator, denominator, (int) pattern->getNumber(), amount->getNumber(), width->getNumber());
+}
+
+double AlxGrooveModule::groovePosition (double x, int numerator, int denominator, int pattern, double amount, double width) noexcept
+{
+    if (! std::isfinite (x))
+        return x;
+
+    if (numerator < 1)
+        numerator = 4;
+
+    if (denominator < 1)
+        denominator = 4;
+
+    // 1. The beats on either side of x.
+    const double beatLength = 4.0 / denominator;
+    const double k = std::floor (x / beatLength);
+    const double previous = k * beatLength;
+    const double next = previous + beatLength;
+
+    // 2. The nearest beat; exactly half-way belongs to the later one.
+    const bool previousIsNearer = (next - x) > (x - previous);
+    const double beat = previousIsNearer ? previous : next;
+    const double beatNumber = previousIsNearer ? k : k + 1.0;
+
+    // 3. Its place in the bar (positions before 0 count back from the bar at 0); only beats
+    //    1 to 4 of a bar have a bit in the pattern.
+    double place = std::fmod (beatNumber, (double) numerator);
+
+    if (place < 0.0)
+        place += numerator;
+
+    const int bit = (int) place;
+
+    if (bit >= 4 || ((pattern >> bit) & 1) == 0)
+        return x;
+
+    // 4. Shift and half-width in quarter notes. The zone reaches at most half-way to the
+    //    neighbouring beats, or zones of adjacent beats would overlap and time would jump back
+    //    where the nearest beat changes.
+    double shift = amount * 0.5;
+    const double halfWidth = std::min (width * 0.5, beatLength * 0.5);
+
+    // 5. The shift never exceeds the half-width, which keeps the mapping non-decreasing.
+    if (std::abs (shift) > halfWidth)
+        shift = shift >= 0.0 ? halfWidth : -halfWidth;
+
+    // 6. Outside the zone, or no zone at all.
+    const double distance = std::abs (x - beat);
+
+    if (distance > halfWidth || halfWidth == 0.0)
+        return x;
+
+    // 7. Pulled towards beat - shift, tapering to nothing at the zone's edges.
+    return x - shift * (1.0 - distance / halfWidth);
+}
+
+double AlxGrooveModule::getGroovedSamplePosition() const
+{
+    if (auto* transport = getTransportModule())
+    {
+        const double samplesPerQuarter = transport->sampleRate / (transport->positionInfo.bpm / 60.0);
+        return std::floor (applyGroove (transport->positionInfo.ppqPosition) * samplesPerQuarter);
+    }
+
+    return 0.0;
+}
+
+//==============================================================================
+AlxTransportModule* AlxGrooveModule::getTransportModule() const
+{
+    return dynamic_cast<AlxTransportModule*> (container->findModule (AlxModuleId::transport));
+}
+
+AlxLFOGroupModule* AlxGrooveModule::getLFOGroupModule() const
+{
+    return dynamic_cast<AlxLFOGroupModule*> (container->findModule (AlxModuleId::lfoGroup));
+}
+
+AlxValue* AlxGrooveModule::modulatedValue (AlxParameter* parameter, double position, bool* modulated) const
+{
+    bool unused = false;
+    bool& isModulated = modulated != nullptr ? *modulated : unused;
+    isModulated = false;
+
+    if (parameter == nullptr)
+        return nullptr;
+
+    if (auto* lfos = getLFOGroupModule())
+        return lfos->getModulatedValue (parameter, position, &isModulated);
+
+    const juce::ScopedLock sl (parameter->getLock());
+    return parameter->getValue();
+}
+
+void AlxGrooveModule::getTimeSignature (int& numerator, int& denominator) const
+{
+    if (auto* transport = getTransportModule())
+    {
+        numerator = transport->getTimeSigNumerator();
+        denominator = transport->getTimeSigDenominator();
+        return;
+    }
+
+    numerator = 4;
+    denominator = 4;
+}

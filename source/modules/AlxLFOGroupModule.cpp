@@ -1,0 +1,221 @@
+#include "modules/AlxLFOGroupModule.h"
+
+#include "modules/AlxTransportModule.h"
+#include "plugin/AlxModuleId.h"
+
+#include <cmath>
+
+AlxLFOGroupModule::AlxLFOGroupModule (AlxModuleContainer* c) : AlxModule (c, AlxModuleId::lfoGroup, {}) {}
+
+AlxLFOGroupModule::~AlxLFOGroupModule()
+{
+    if (isInitialised())
+        removeParameterSink (this, false);
+}
+
+void AlxLFOGroupModule::initialise()
+{
+    AlxModule::initialise();
+    registerInModuleMap();
+
+    domainSet = setDomainSet (new AlxLFODomainSet());
+    addGlobalParameter (domainSet->getSelectedLFODomain(), {});
+
+    for (int k = 1; k <= numLfos; ++k)
+    {
+        auto lfo = std::make_unique<AlxLFOModule> (container, this, AlxModuleId::member (AlxModuleId::lfoGroup, k - 1),
+                                                   "L" + juce::String (k));
+        lfo->initialise();
+        addChild (lfo.release());
+    }
+
+    selectProgram (0);
+    selectChild (0);
+    registerParameters (container->getParameterMap());
+    addParameterSink (this, false);
+}
+
+//==============================================================================
+void AlxLFOGroupModule::addParameterSink (AlxMessageSink* sink, bool followSelected)
+{
+    getGlobalParameterSet()->addSink (sink);
+
+    if (auto* current = getCurrentProgramParameterSet())
+        current->addSink (sink);
+
+    if (followSelected)
+    {
+        if (auto* globals = getSelectedChildGlobalParameters())
+            globals->addSink (sink);
+
+        if (auto* programs = getSelectedChildProgramParameters())
+            programs->addSink (sink);
+
+        return;
+    }
+
+    getRuntimeParameterSet()->addSink (sink);
+
+    for (auto* child : getChildModules())
+        child->addParameterSink (sink, false);
+}
+
+void AlxLFOGroupModule::removeParameterSink (AlxMessageSink* sink, bool followSelected)
+{
+    if (followSelected)
+    {
+        if (auto* programs = getSelectedChildProgramParameters())
+            programs->removeSink (sink);
+
+        if (auto* globals = getSelectedChildGlobalParameters())
+            globals->removeSink (sink);
+    }
+    else
+    {
+        for (auto* child : getChildModules())
+            child->removeParameterSink (sink, false);
+
+        getRuntimeParameterSet()->removeSink (sink);
+    }
+
+    if (auto* current = getCurrentProgramParameterSet())
+        current->removeSink (sink);
+
+    getGlobalParameterSet()->removeSink (sink);
+}
+
+bool AlxLFOGroupModule::handleMessage (void* sender, int kind, int ticks)
+{
+    auto* parameter = getSelectedLfoParameter();
+
+    if (parameter != nullptr && sender == static_cast<void*> (parameter))
+    {
+        const juce::ScopedLock callbackLock (container->getCallbackLock());
+        const juce::ScopedLock parameterLock (parameter->getLock());
+
+        if (auto* value = parameter->getValue())
+            selectChild ((int) value->getNumber());
+
+        return true;
+    }
+
+    return AlxModule::handleMessage (sender, kind, ticks);
+}
+
+//==============================================================================
+AlxLFODomainSet* AlxLFOGroupModule::getDomainSet() const { return domainSet; }
+
+AlxLFOModule* AlxLFOGroupModule::getLfo (int index) const
+{
+    const auto& children = getChildModules();
+    return index >= 0 && index < (int) children.size() ? static_cast<AlxLFOModule*> (children[(size_t) index]) : nullptr;
+}
+
+AlxLFOModule* AlxLFOGroupModule::getSelectedLfo() const { return getLfo (getSelectedChildIndex()); }
+
+AlxParameter* AlxLFOGroupModule::getSelectedLfoParameter() const
+{
+    return getGlobalParameterSet()->getParameterByIndex (selectedLfoParameter);
+}
+
+AlxParameter* AlxLFOGroupModule::getSelectedLfoProgramParameter (int index) const
+{
+    auto* set = getSelectedChildProgramParameters();
+    return set != nullptr ? set->getParameterByIndex (index) : nullptr;
+}
+
+AlxParameter* AlxLFOGroupModule::getWaveformParameter() const { return getSelectedLfoProgramParameter (AlxLFOModule::waveformParameter); }
+AlxParameter* AlxLFOGroupModule::getFrequencyParameter() const { return getSelectedLfoProgramParameter (AlxLFOModule::frequencyParameter); }
+
+AlxParameter* AlxLFOGroupModule::getFrequencyUnitParameter() const
+{
+    return getSelectedLfoProgramParameter (AlxLFOModule::frequencyUnitParameter);
+}
+
+AlxParameter* AlxLFOGroupModule::getLevelParameter() const { return getSelectedLfoProgramParameter (AlxLFOModule::levelParameter); }
+AlxParameter* AlxLFOGroupModule::getPhaseParameter() const { return getSelectedLfoProgramParameter (AlxLFOModule::phaseParameter); }
+AlxParameter* AlxLFOGroupModule::getDCOffsetParameter() const { return getSelectedLfoProgramParameter (AlxLFOModule::dcOffsetParameter); }
+AlxParameter* AlxLFOGroupModule::getPulseWidthParameter() const { return getSelectedLfoProgramParameter (AlxLFOModule::pulseWidthParameter); }
+AlxParameter* AlxLFOGroupModule::getDeviationParameter() const { return getSelectedLfoProgramParameter (AlxLFOModule::deviationParameter); }
+
+//==============================================================================
+AlxValue* AlxLFOGroupModule::getModulatedValue (AlxParameter* parameter, double position, bool* modulated) const
+{
+    bool isModulated = false;
+
+    if (modulated != nullptr)
+        *modulated = false;
+
+    if (parameter == nullptr)
+        return nullptr;
+
+    int numerator = 4, denominator = 4;
+    getTimeSignature (numerator, denominator);
+
+    const double level = getModulationLevel (parameter, position, numerator, denominator, &isModulated);
+
+    if (modulated != nullptr)
+        *modulated = isModulated;
+
+    const juce::ScopedLock parameterLock (parameter->getLock());
+
+    if (! isModulated)
+        return parameter->getValue();
+
+    // The output range cut into n equal slices: (i/n, (i+1)/n] selects value i, 0 the first.
+    auto* domain = parameter->getDomain();
+    const int n = domain->getNumValues();
+    const int k = juce::jlimit (0, n, (int) std::ceil (n * juce::jlimit (0.0, 1.0, level)));
+    return domain->getValueAt (k > 0 ? k - 1 : 0);
+}
+
+double AlxLFOGroupModule::getModulationLevel (AlxParameter* parameter, double position, int numerator, int denominator,
+                                              bool* modulated) const
+{
+    if (modulated != nullptr)
+        *modulated = false;
+
+    if (parameter == nullptr)
+        return 0.0;
+
+    const juce::ScopedLock parameterLock (parameter->getLock());
+    auto* partner = parameter->getModulationParameter();
+
+    if (partner == nullptr)
+        return 0.0;
+
+    const juce::ScopedLock partnerLock (partner->getLock());
+    const int source = partner->getValueIndex(); // 0 "None", 1 "LFO1", 2 "LFO2"
+
+    if (source < 1)
+        return 0.0;
+
+    auto* lfo = getLfo (source - 1);
+    auto* engine = lfo != nullptr ? lfo->getEngine() : nullptr;
+
+    if (engine == nullptr)
+        return 0.0;
+
+    const juce::ScopedLock engineLock (engine->getLock());
+    engine->setTimeSignature (numerator, denominator, false);
+    const double result = engine->getValue (position);
+
+    if (modulated != nullptr)
+        *modulated = true;
+
+    return result;
+}
+
+AlxTransportModule* AlxLFOGroupModule::getTransportModule() const
+{
+    return dynamic_cast<AlxTransportModule*> (container->findModule (AlxModuleId::transport));
+}
+
+void AlxLFOGroupModule::getTimeSignature (int& numerator, int& denominator) const
+{
+    if (auto* transport = getTransportModule())
+    {
+        numerator = transport->getTimeSigNumerator();
+        denominator = transport->getTimeSigDenominator();
+    }
+}

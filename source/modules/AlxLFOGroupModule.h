@@ -1,0 +1,130 @@
+#pragma once
+
+#include "core/AlxModule.h"
+#include "modules/AlxLFODomains.h"
+#include "modules/AlxLFOModule.h"
+
+class AlxTransportModule;
+
+/*  Module 7000 (empty name): the two LFOs, the domains they share, and which LFO the editor
+    shows. It is also the one place where modulation is resolved.
+
+        trigger / groove / arpeggiator ──► getModulatedValue (parameter, position)
+                                               │ partner "None" or none: the parameter's own value
+                                               │ partner "LFO1" / "LFO2":
+                                               ▼
+                                   getModulationLevel ──► engine of L1 / L2 at the position,
+                                               │          for the transport's time signature
+                                               ▼
+                          value k - 1 of the parameter's own domain, k = ceil (n * level)
+                          (value 0 when k = 0): the output range cut into n equal slices
+
+    Modulation replaces the parameter's value, it does not add to it. Which LFO is selected for
+    the editor changes no modulation.
+
+    Children: "L1" (700100), then "L2" (700101). No pins, no block work, no per-program
+    parameters of its own. The selected-child link sets point at the selected LFO's global set
+    and current-program set; the LFO panel edits the selected LFO through them.
+*/
+class AlxLFOGroupModule : public AlxModule
+{
+public:
+    /** Global parameters. */
+    enum GlobalParameterIndex
+    {
+        selectedLfoParameter = 0 // "LFO", AlxSelectedLFODomain (radio); which LFO the editor shows
+    };
+
+    static constexpr int numLfos = 2;
+
+    /** Creating thread. Id 7000, empty name; initialise builds everything. */
+    explicit AlxLFOGroupModule (AlxModuleContainer* container);
+
+    /** Message thread. Leaves the LFOs' and its own parameters, then the base deletes the
+        parameter sets, the LFOs and last the domain set.
+    */
+    ~AlxLFOGroupModule() override;
+
+    /** Creating thread: broadcast sink, module map, domains, the selected-LFO parameter (one
+        global id), "L1" and "L2" (each initialised, then appended), program 0, child 0, the
+        parameter map (its own sets, then the LFOs'), and itself as sink (followSelected false).
+    */
+    void initialise() override;
+
+    /** Message thread, like the base, except for what the flag means here.
+
+        followSelected true: the sink hears the group's global and current-program parameters
+        and, through the selected-child link sets, whichever LFO is selected at the time (the
+        editor's focus controller). The LFOs themselves and the runtime set are left alone; so
+        the flag also skips the runtime set, as skipRuntime does in the base.
+
+        followSelected false: the group's global, current-program and runtime parameters, and
+        every parameter of both LFOs through their own addParameterSink (sink, false).
+    */
+    void addParameterSink (AlxMessageSink* sink, bool followSelected) override;
+
+    /** Message thread: the mirror of addParameterSink; pass the same flag. */
+    void removeParameterSink (AlxMessageSink* sink, bool followSelected) override;
+
+    /** Message thread: a message of the selected-LFO parameter points the selected-child link
+        sets at that LFO (under the callback lock and the parameter's lock); others go to the base.
+    */
+    bool handleMessage (void* sender, int kind, int ticks) override;
+
+    //==============================================================================
+    /** Any thread. */
+    virtual AlxLFODomainSet* getDomainSet() const;
+
+    /** Any thread: LFO 0 ("L1") or 1 ("L2"); null for any other index. */
+    virtual AlxLFOModule* getLfo (int index) const;
+
+    /** Any thread: the LFO the editor shows. */
+    virtual AlxLFOModule* getSelectedLfo() const;
+
+    /** Any thread: global parameter 0. */
+    virtual AlxParameter* getSelectedLfoParameter() const;
+
+    /** Any thread: parameters 0..7 of the selected LFO's current program, through the
+        selected-child link set (the panel edits these).
+    */
+    virtual AlxParameter* getWaveformParameter() const;
+    virtual AlxParameter* getFrequencyParameter() const;
+    virtual AlxParameter* getFrequencyUnitParameter() const;
+    virtual AlxParameter* getLevelParameter() const;
+    virtual AlxParameter* getPhaseParameter() const;
+    virtual AlxParameter* getDCOffsetParameter() const;
+    virtual AlxParameter* getPulseWidthParameter() const;
+    virtual AlxParameter* getDeviationParameter() const;
+
+    /** Audio thread (trigger, groove and arpeggiator getters, callback lock held) or message
+        thread (status views): the value a module uses for parameter at position (quarter notes).
+        While the parameter's modulation partner names an LFO, *modulated becomes true and the
+        result is the value of the parameter's domain that the LFO's output selects; otherwise
+        *modulated is false and the result is the parameter's own value. modulated may be null.
+        Reads the transport's time signature (4/4 without a transport). Takes the parameter's
+        lock, the partner's and the engine's, in that order. Allocates nothing.
+    */
+    virtual AlxValue* getModulatedValue (AlxParameter* parameter, double position, bool* modulated) const;
+
+    /** Same threads: the LFO output (0..1) for parameter at position with the given time
+        signature, which the engine takes first (rebuilding its table within its capacity when it
+        changed); 0 with *modulated false when the partner is missing or "None". modulated may be
+        null. Lock order: parameter, partner, engine.
+    */
+    virtual double getModulationLevel (AlxParameter* parameter, double position, int numerator, int denominator,
+                                       bool* modulated) const;
+
+    /** Any thread: module 2000 of the container, or null when there is none. */
+    virtual AlxTransportModule* getTransportModule() const;
+
+private:
+    /** The one place that reads the transport's time signature (4/4 without a transport). */
+    void getTimeSignature (int& numerator, int& denominator) const;
+
+    /** Parameter index of the selected LFO's current program, or null. */
+    AlxParameter* getSelectedLfoProgramParameter (int index) const;
+
+    AlxLFODomainSet* domainSet = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (AlxLFOGroupModule)
+};

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "core/AlxModule.h"
+#include "modules/AlxLFO.h"
+
+class AlxLFOGroupModule;
+class AlxTransportModule;
+
+/*  Modules 700100 "L1" and 700101 "L2": one low-frequency oscillator each, owned by the LFO
+    group (module 7000), whose domain set they use.
+
+        current-program parameters ──► handleMessage ──► AlxLFO engine ◄── group's modulation lookups
+        (8, "L1/Shape" ...)              (message thread)                  (audio thread)
+
+    No pins and no block work. The engine follows the parameters of the current program: once at
+    the end of initialise, then through the parameters' messages (every kind), which also arrive
+    after a program change, a state load or a host change. Each message applies the value under
+    the callback lock, the parameter's lock (frequency's before unit's) and the engine's lock, so
+    the engine never changes during a block.
+*/
+class AlxLFOModule : public AlxModule
+{
+public:
+    /** Per-program parameters, the same in each of the 128 program sets, each on the group's
+        domain named after it; display names are prefixed with the module name and a slash.
+    */
+    enum ParameterIndex
+    {
+        waveformParameter = 0,      // "Shape"       -> AlxLFO::setWaveform
+        frequencyParameter = 1,     // "Frequency"   -> AlxLFO::setFrequency (with the unit)
+        frequencyUnitParameter = 2, // "Per"         -> AlxLFO::setFrequency (with the frequency)
+        levelParameter = 3,         // "Level"       -> AlxLFO::setLevel
+        phaseParameter = 4,         // "Phase"       -> AlxLFO::setPhase
+        dcOffsetParameter = 5,      // "DC Offset"   -> AlxLFO::setDCOffset
+        pulseWidthParameter = 6,    // "Pulse width" -> AlxLFO::setPulseWidth
+        deviationParameter = 7,     // "Noise"       -> AlxLFO::setDeviation
+        numParameters = 8
+    };
+
+    /** Creating thread (the group's initialise). group owns the domains and becomes the parent. */
+    AlxLFOModule (AlxModuleContainer* container, AlxLFOGroupModule* group, int id, const juce::String& name);
+
+    /** Message thread. Removes itself as a sink of its parameters and deletes the engine. */
+    ~AlxLFOModule() override;
+
+    /** Creating thread: broadcast sink, module map, engine, eight ids in index order with the
+        parameters of all 128 programs, program 0, sink of its own parameters, and finally the
+        engine takes the current program's values once. Does not enter the parameter map: the
+        group registers its children's parameters.
+    */
+    void initialise() override;
+
+    /** Message thread: a message of one of the eight current-program parameters updates the
+        engine; everything else goes to the base.
+    */
+    bool handleMessage (void* sender, int kind, int ticks) override;
+
+    //==============================================================================
+    /** Any thread: the parameters of the current program's link set. */
+    virtual AlxParameter* getWaveformParameter() const;
+    virtual AlxParameter* getFrequencyParameter() const;
+    virtual AlxParameter* getFrequencyUnitParameter() const;
+    virtual AlxParameter* getLevelParameter() const;
+    virtual AlxParameter* getPhaseParameter() const;
+    virtual AlxParameter* getDCOffsetParameter() const;
+    virtual AlxParameter* getPulseWidthParameter() const;
+    virtual AlxParameter* getDeviationParameter() const;
+
+    /** Any thread. */
+    virtual AlxLFOGroupModule* getLFOGroupModule() const;
+
+    /** Any thread: module 2000 of the container, or null when there is none. */
+    virtual AlxTransportModule* getTransportModule() const;
+
+    /** Any thread: the engine (null before initialise). Hold its getLock() while using it. */
+    virtual AlxLFO* getEngine() const;
+
+private:
+    /** The current-program parameter at index, or null. */
+    AlxParameter* getCurrentParameter (int index) const;
+
+    /** Message or creating thread: takes the locks and gives one setting to the engine. */
+    void applyToEngine (int index);
+
+    AlxLFOGroupModule* group = nullptr;
+    std::unique_ptr<AlxLFO> engine;
+
+    JUCE_DECLARE_NON_COPYABLE (AlxLFOModule)
+};

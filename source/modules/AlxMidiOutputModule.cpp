@@ -1,0 +1,284 @@
+#include "modules/AlxMidiOutputModule.h"
+
+#include "modules/AlxMidiOutputDeviceManager.h"
+#include "modules/AlxMidiOutputDomains.h"
+#include "modules/AlxMidiOutputGroupModule.h"
+#include "modules/AlxTransportModule.h"
+#include "plugin/AlxModuleId.h"
+#include "plugin/AlxUtilities.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace
+{
+constexpr int latestPosition = std::numeric_limits<int>::max();
+} // namespace
+
+//==============================================================================
+AlxMidiOutputModule::AlxMidiOutputModule (AlxModuleContainer* c) : AlxModule (c, AlxModuleId::midiOutput, {}) {}
+
+AlxMidiOutputModule::~AlxMidiOutputModule()
+{
+    if (isInitialised())
+        removeParameterSink (this, false);
+}
+
+void AlxMidiOutputModule::initialise()
+{
+    initialiseModule ([this]
+                      {
+                          addPin (new AlxMidiPin (true, false));
+                          addPin (new AlxMidiPin (false, true));
+                          addPin (new AlxMidiPin (false, true));
+                          registerInModuleMap();
+
+                          auto* domains = getMidiOutputGroupModule()->getDomainSet();
+                          addGlobalParameter (domains->getDomain (AlxMidiOutputDomainSet::deviceDomainIndex), {});
+                          addGlobalParameter (domains->getDomain (AlxMidiOutputDomainSet::channelDomainIndex), {});
+                          forgetRouting();
+                      });
+}
+
+AlxParameter* AlxMidiOutputModule::getDestinationParameter() const
+{
+    return getGlobalParameterSet()->getParameterByIndex (destinationParameterIndex);
+}
+
+AlxParameter* AlxMidiOutputModule::getChannelParameter() const
+{
+    return getGlobalParameterSet()->getParameterByIndex (channelParameterIndex);
+}
+
+AlxTransportModule* AlxMidiOutputModule::getTransportModule() const
+{
+    return dynamic_cast<AlxTransportModule*> (container->findModule (AlxModuleId::transport));
+}
+
+AlxMidiOutputGroupModule* AlxMidiOutputModule::getMidiOutputGroupModule() const
+{
+    return dynamic_cast<AlxMidiOutputGroupModule*> (container->findModule (AlxModuleId::midiOutputGroup));
+}
+
+void AlxMidiOutputModule::forgetRouting()
+{
+    lastDestinationIndex = -1;
+    lastChannelIndex = -1;
+    lastDestinationName = {};
+}
+
+//==============================================================================
+void AlxMidiOutputModule::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    forgetRouting();
+    clearOutputs();
+    pendingEvents.clear();
+
+    for (auto* buffer : { &pendingEvents, &dueEvents, &laterEvents, &outputEvents })
+        buffer->ensureSize ((size_t) reservedEventBytes);
+
+    AlxModule::prepareToPlay (sampleRate, maximumBlockSize);
+}
+
+bool AlxMidiOutputModule::handleMessage (void* sender, int kind, int ticks)
+{
+    auto* destination = getDestinationParameter();
+    auto* channel = getChannelParameter();
+
+    if (sender != static_cast<void*> (destination) && sender != static_cast<void*> (channel))
+        return AlxModule::handleMessage (sender, kind, ticks);
+
+    // Only a new value changes the routing; a click that makes the combo the wheel target, a
+    // gesture or an enabled flag must not stop the song.
+    if (AlxMessageKind::event (kind) != AlxMessageKind::event (AlxMessageKind::valueChanged))
+        return true;
+
+    auto* parameter = static_cast<AlxParameter*> (sender);
+
+    const juce::ScopedLock callbackLock (container->getCallbackLock());
+    const juce::ScopedLock parameterLock (parameter->getLock());
+
+    clearOutputs();
+
+    // The next block notices the change and sends All Notes Off to the old destination; the
+    // reset that follows the rewind sends them to the new one.
+    if (auto* transport = getTransportModule())
+        transport->postRewind();
+
+    return true;
+}
+
+//==============================================================================
+void AlxMidiOutputModule::renderBlock (int numSamples)
+{
+    auto* input = static_cast<AlxMidiPin*> (getPins()[inputPin])->getFirstObject();
+    auto* host = static_cast<AlxMidiPin*> (getPins()[hostPin])->getFirstObject();
+    auto* synth = static_cast<AlxMidiPin*> (getPins()[synthPin])->getFirstObject();
+
+    if (input == nullptr || host == nullptr || synth == nullptr)
+        return;
+
+    const int n = juce::jmax (0, numSamples);
+
+    collectInput (*input, n);
+    takeDueEvents (n);
+
+    if (isResetPending())
+    {
+        dueEvents.clear();
+        alxAllNotesOffAllChannels (dueEvents);
+        setResetPending (false);
+    }
+
+    routeBlock (dueEvents, *host, *synth, n);
+}
+
+void AlxMidiOutputModule::collectInput (const juce::MidiBuffer& input, int numSamples)
+{
+    // Events before the block are late and dropped; positions so far ahead that moving them
+    // block by block could not be represented are dropped too.
+    for (const auto metadata : input)
+        if (metadata.samplePosition >= 0 && metadata.samplePosition < latestPosition - numSamples)
+            pendingEvents.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+}
+
+void AlxMidiOutputModule::takeDueEvents (int numSamples)
+{
+    dueEvents.clear();
+    laterEvents.clear();
+
+    for (const auto metadata : pendingEvents)
+    {
+        if (metadata.samplePosition < numSamples)
+            dueEvents.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+        else
+            laterEvents.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition - numSamples);
+    }
+
+    pendingEvents.swapWith (laterEvents);
+}
+
+void AlxMidiOutputModule::routeBlock (juce::MidiBuffer& block, juce::MidiBuffer& host, juce::MidiBuffer& synth, int numSamples)
+{
+    // 1. What the host delivered was read earlier in the block and does not pass through.
+    host.clear();
+    synth.clear();
+
+    // 2. The current routing.
+    auto* destination = getDestinationParameter();
+    auto* deviceDomain = static_cast<AlxMidiToDeviceDomain*> (destination->getDomain());
+    int destinationIndex = -1;
+    juce::String destinationName;
+
+    {
+        const juce::ScopedLock sl (destination->getLock());
+
+        if (auto* value = destination->getValue())
+        {
+            destinationIndex = destination->getValueIndex();
+            destinationName = value->getText();
+        }
+    }
+
+    int channelIndex = -1;
+
+    {
+        auto* channel = getChannelParameter();
+        const juce::ScopedLock sl (channel->getLock());
+        channelIndex = channel->getValueIndex();
+    }
+
+    // 3. A change of routing: this block turns into All Notes Off for the previous routing.
+    if (lastDestinationIndex < 0 || lastChannelIndex < 0 || lastDestinationName.isEmpty())
+    {
+        lastDestinationIndex = destinationIndex;
+        lastChannelIndex = channelIndex;
+        lastDestinationName = destinationName;
+    }
+    else if (destinationIndex != lastDestinationIndex || channelIndex != lastChannelIndex || destinationName != lastDestinationName)
+    {
+        block.clear();
+        alxAllNotesOffAllChannels (block);
+
+        std::swap (destinationIndex, lastDestinationIndex);
+        std::swap (channelIndex, lastChannelIndex);
+        std::swap (destinationName, lastDestinationName);
+    }
+
+    // From here on destinationIndex, channelIndex and destinationName are the routing of this
+    // block (the previous one after a change).
+
+    // 4. Nothing to send.
+    if (block.isEmpty())
+        return;
+
+    // 5. Channel messages on the routing channel.
+    writeOnChannel (block, channelIndex);
+
+    // 6. The destination.
+    if (destinationIndex == deviceDomain->getNotConnectedIndex())
+        return;
+
+    if (destinationIndex == deviceDomain->getHostIndex())
+    {
+        host.addEvents (outputEvents, 0, -1, 0);
+    }
+    else if (destinationIndex == deviceDomain->getSynthIndex())
+    {
+        synth.addEvents (outputEvents, 0, -1, 0);
+    }
+    else if (destinationIndex >= deviceDomain->getFirstDeviceIndex())
+    {
+        sendToDevice (destinationName, outputEvents, numSamples);
+        host.clear();
+        synth.clear();
+    }
+}
+
+void AlxMidiOutputModule::writeOnChannel (const juce::MidiBuffer& block, int channelIndex)
+{
+    outputEvents.clear();
+
+    for (const auto metadata : block)
+    {
+        const int status = metadata.numBytes > 0 ? metadata.data[0] : 0;
+
+        // System messages (0xf0 .. 0xff) pass unchanged; a channel message is at most 3 bytes.
+        if ((status & 0xf0) == 0xf0 || metadata.numBytes > 3 || metadata.numBytes <= 0)
+        {
+            outputEvents.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+            continue;
+        }
+
+        juce::uint8 bytes[3] = {};
+        std::copy (metadata.data, metadata.data + metadata.numBytes, bytes);
+        bytes[0] = (juce::uint8) ((status & 0xf0) | (channelIndex & 0x0f));
+        outputEvents.addEvent (bytes, metadata.numBytes, metadata.samplePosition);
+    }
+}
+
+void AlxMidiOutputModule::sendToDevice (const juce::String& deviceName, const juce::MidiBuffer& events, int numSamples)
+{
+    auto* group = getMidiOutputGroupModule();
+
+    if (group == nullptr)
+        return;
+
+    auto* manager = group->getDeviceManager();
+
+    // One hold of the device lock for the lookup and the sends: a device closed meanwhile can
+    // neither receive anything nor shift another device into the index used here.
+    const juce::ScopedLock sl (manager->getDeviceLock());
+    const int index = manager->getDeviceIndex (deviceName);
+
+    if (index < 0)
+        return;
+
+    for (const auto metadata : events)
+    {
+        if (metadata.samplePosition > numSamples)
+            break;
+
+        manager->sendMessage (index, metadata.getMessage());
+    }
+}

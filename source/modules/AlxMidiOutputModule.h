@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/AlxModule.h"
+
+class AlxMidiOutputGroupModule;
+class AlxTransportModule;
+
+/*  MIDI output (module 310100, member 0 of the MIDI output group).
+
+        pin 0  in   AlxMidiPin  the trigger's notes for this block (note-offs may lie beyond it)
+        pin 1  out  AlxMidiPin  the host's MIDI buffer of the block
+        pin 2  out  AlxMidiPin  the synthesiser's MIDI input
+
+    Global parameters (domains of the group's AlxMidiOutputDomainSet):
+        0  destination   AlxMidiToDeviceDomain   stored by text
+        1  channel       AlxMidiToChannelDomain  stored by id (0 .. 15 = channel 1 .. 16)
+
+    Per block: events beyond the block wait in pendingEvents for later blocks; the events due
+    now are put on the chosen channel and handed to one destination (nowhere, the synthesiser,
+    the host or an open device). A change of destination or channel sends All Notes Off to the
+    previous destination, and so does every reset of the transport.
+*/
+class AlxMidiOutputModule : public AlxModule
+{
+public:
+    enum PinIndex
+    {
+        inputPin = 0,
+        hostPin = 1,
+        synthPin = 2
+    };
+
+    enum GlobalParameterIndex
+    {
+        destinationParameterIndex = 0,
+        channelParameterIndex = 1
+    };
+
+    /** The capacity, in bytes, that each event buffer reserves on prepareToPlay. */
+    static constexpr int reservedEventBytes = 32768;
+
+    explicit AlxMidiOutputModule (AlxModuleContainer* container);
+    ~AlxMidiOutputModule() override;
+
+    /** Creating thread. Pins, parameters (two global ids), then the usual initialise steps. The
+        group must be in the module map already.
+    */
+    void initialise() override;
+
+    virtual AlxParameter* getDestinationParameter() const;
+    virtual AlxParameter* getChannelParameter() const;
+
+    /** The transport (module 2000), or null when there is none. */
+    virtual AlxTransportModule* getTransportModule() const;
+
+    /** The group (module 3100). */
+    virtual AlxMidiOutputGroupModule* getMidiOutputGroupModule() const;
+
+    /** Host's thread, outside blocks. Forgets the previous routing and the pending events and
+        reserves the event buffers.
+    */
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+
+    /** Message thread. A new value of the destination or the channel clears the outputs and
+        asks the transport to rewind; other messages of those parameters (enabled, gesture,
+        wheel target) change nothing. Everything else goes to the base (the reset broadcast).
+    */
+    bool handleMessage (void* sender, int kind, int ticks) override;
+
+    /** Audio thread: takes the input, keeps what lies beyond the block, replaces the block by
+        All Notes Off after a reset, then routes it. Needs a cable on each pin.
+    */
+    void renderBlock (int numSamples) override;
+
+    /** Audio thread. Empties host and synth, notices a routing change (then the block becomes
+        All Notes Off for the previous routing), puts the block on the routing channel and hands
+        it to the destination.
+    */
+    void routeBlock (juce::MidiBuffer& block, juce::MidiBuffer& host, juce::MidiBuffer& synth, int numSamples);
+
+    /** Audio thread. Sends the events up to numSamples to the open device called name at once;
+        nothing when no such device is open.
+    */
+    void sendToDevice (const juce::String& deviceName, const juce::MidiBuffer& events, int numSamples);
+
+private:
+    void collectInput (const juce::MidiBuffer& input, int numSamples);
+    void takeDueEvents (int numSamples);
+    void writeOnChannel (const juce::MidiBuffer& block, int channelIndex);
+    void forgetRouting();
+
+    int lastDestinationIndex = -1;
+    int lastChannelIndex = -1;
+    juce::String lastDestinationName;
+    juce::MidiBuffer pendingEvents;
+
+    // Scratch buffers of the block path, reused so that a block allocates nothing.
+    juce::MidiBuffer dueEvents, laterEvents, outputEvents;
+
+    JUCE_DECLARE_NON_COPYABLE (AlxMidiOutputModule)
+};

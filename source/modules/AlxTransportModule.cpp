@@ -1,0 +1,539 @@
+#include "modules/AlxTransportModule.h"
+
+#include "plugin/AlxModuleId.h"
+
+#include "plugin/AlxFilter.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr int tickPeriodMs = 500;
+
+/** floor() results can be far outside int (a host position of 1e300, or NaN): clamp instead of
+    converting out of range.
+*/
+int toIntSaturating (double x) noexcept
+{
+    if (std::isnan (x))
+        return 0;
+
+    if (x <= (double) std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+
+    if (x >= (double) std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+
+    return (int) x;
+}
+
+/** Every field, timeInSeconds included (the framework's comparison leaves it out). */
+bool isSamePosition (const juce::AudioPlayHead::CurrentPositionInfo& a, const juce::AudioPlayHead::CurrentPositionInfo& b) noexcept
+{
+    return a == b && a.timeInSeconds == b.timeInSeconds;
+}
+
+/** A tempo that is not a positive finite number would make every reader divide by zero or
+    propagate NaN; a time-signature part of 0 or less has no bar length. Both fall back to the
+    defaults of a play head that reports nothing.
+*/
+void replaceUnusableHostValues (juce::AudioPlayHead::CurrentPositionInfo& info) noexcept
+{
+    if (! (std::isfinite (info.bpm) && info.bpm > 0.0))
+        info.bpm = 120.0;
+
+    if (info.timeSigNumerator <= 0)
+        info.timeSigNumerator = 4;
+
+    if (info.timeSigDenominator <= 0)
+        info.timeSigDenominator = 4;
+}
+} // namespace
+
+//==============================================================================
+AlxTransportModule::AlxTransportModule (AlxModuleContainer* c)
+    : AlxModule (c, AlxModuleId::transport, {}),
+      inPluginTestHost (juce::PluginHostType().isJUCEPluginHost())
+{
+}
+
+AlxTransportModule::~AlxTransportModule()
+{
+    stopTimer();
+
+    if (isInitialised())
+        removeParameterSink (this, false);
+}
+
+//==============================================================================
+void AlxTransportModule::initialise()
+{
+    initialiseModule ([this]
+                      {
+                          registerInModuleMap();
+                          domains = setDomainSet (new AlxTransportDomainSet());
+
+                          bpmParameter = addGlobalParameter (domains->getBpmDomain(), {});
+                          timeSigNumeratorParameter = addGlobalParameter (domains->getTimeSigNumeratorDomain(), {});
+                          timeSigDenominatorParameter = addGlobalParameter (domains->getTimeSigDenominatorDomain(), {});
+
+                          auto* runtime = getRuntimeParameterSet();
+                          stateParameter = runtime->addParameter (new AlxRealParameter (runtime, stateParameterIndex, -1,
+                                                                                        domains->getTransportStateDomain(),
+                                                                                        {}, {}, {}));
+                          runtime->buildIndex();
+
+                          stateParameter->setValue (domains->getTransportStateDomain()->armed, 0, false, true);
+                          resetStoredPosition();
+                      });
+
+    startTimer (tickPeriodMs);
+}
+
+void AlxTransportModule::resetStoredPosition()
+{
+    positionInfo = PositionInfo {};
+    positionInfo.frameRate = {};
+    positionInfo.bpm = 90.0;
+    positionInfo.timeSigNumerator = 4;
+    positionInfo.timeSigDenominator = 4;
+    positionInfo.isPlaying = false;
+
+    timeSigNumerator.store (4);
+    timeSigDenominator.store (4);
+
+    bar = -1;
+    beat = -1;
+    hostSynced = false;
+    samplePosition = 0.0;
+}
+
+void AlxTransportModule::prepareToPlay (double newSampleRate, int)
+{
+    const juce::ScopedLock callbackLock (container->getCallbackLock());
+
+    sampleRate = newSampleRate;
+    samplePosition = 0.0;
+
+    // One block update, so that the host's position is stored at once; it also clears a
+    // pending reset.
+    AlxModule::processBlock (0);
+}
+
+//==============================================================================
+void AlxTransportModule::renderBlock (int)
+{
+    PositionInfo info; // tempo 120, 4/4, everything else at its default
+    fetchPositionInfo (info);
+    storePositionInfo (info);
+}
+
+void AlxTransportModule::fetchPositionInfo (PositionInfo& info)
+{
+    if (readHostPosition (info))
+    {
+        hostSynced = true;
+        replaceUnusableHostValues (info);
+
+        bool changed = false, hostPlaying = false;
+        followHostPlayState (info, changed, hostPlaying);
+
+        // While the host stands still, a playing transport runs on its own clock at the host's tempo.
+        if (! changed && ! hostPlaying && isPlaying())
+            info.ppqPosition = getInternalPpqPosition (info.bpm);
+
+        return;
+    }
+
+    hostSynced = false;
+    info = positionInfo;
+    info.isPlaying = isPlaying();
+    info.ppqPosition = getInternalPpqPosition (info.bpm);
+}
+
+bool AlxTransportModule::readHostPosition (PositionInfo& info) const
+{
+    if (isPlayHeadIgnored())
+        return false;
+
+    auto* playHead = getHostPlayHead();
+
+    if (playHead == nullptr)
+        return false;
+
+    const auto position = playHead->getPosition();
+
+    if (! position.hasValue())
+        return false;
+
+    // Unreported fields keep their defaults: tempo 120, 4/4, position 0.
+    info = PositionInfo {};
+
+    if (const auto signature = position->getTimeSignature())
+    {
+        info.timeSigNumerator = signature->numerator;
+        info.timeSigDenominator = signature->denominator;
+    }
+
+    if (const auto loop = position->getLoopPoints())
+    {
+        info.ppqLoopStart = loop->ppqStart;
+        info.ppqLoopEnd = loop->ppqEnd;
+    }
+
+    if (const auto frameRate = position->getFrameRate())
+        info.frameRate = *frameRate;
+
+    if (const auto seconds = position->getTimeInSeconds())
+        info.timeInSeconds = *seconds;
+
+    if (const auto lastBarStart = position->getPpqPositionOfLastBarStart())
+        info.ppqPositionOfLastBarStart = *lastBarStart;
+
+    if (const auto ppq = position->getPpqPosition())
+        info.ppqPosition = *ppq;
+
+    if (const auto origin = position->getEditOriginTime())
+        info.editOriginTime = *origin;
+
+    if (const auto bpm = position->getBpm())
+        info.bpm = *bpm;
+
+    if (const auto samples = position->getTimeInSamples())
+        info.timeInSamples = *samples;
+
+    info.isPlaying = position->getIsPlaying();
+    info.isRecording = position->getIsRecording();
+    info.isLooping = position->getIsLooping();
+    return true;
+}
+
+juce::AudioPlayHead* AlxTransportModule::getHostPlayHead() const
+{
+    if (auto* filter = container->getFilter())
+        return filter->getPlayHead();
+
+    return detachedPlayHead.load();
+}
+
+bool AlxTransportModule::isPlayHeadIgnored() const
+{
+    // The framework's own plug-in test host is ignored, except when it is the standalone wrapper.
+    if (! inPluginTestHost)
+        return false;
+
+    auto* filter = container->getFilter();
+    return filter == nullptr || filter->wrapperType != juce::AudioProcessor::wrapperType_Standalone;
+}
+
+double AlxTransportModule::getInternalPpqPosition (double bpm) const
+{
+    if (! (sampleRate > 0.0))
+        return 0.0;
+
+    return samplePosition / sampleRate * (bpm / 60.0);
+}
+
+void AlxTransportModule::followHostPlayState (const PositionInfo& info, bool& changed, bool& hostPlaying)
+{
+    const bool was = positionInfo.isPlaying || positionInfo.isRecording;
+    const bool now = info.isPlaying || info.isRecording;
+
+    hostPlaying = now;
+    changed = now != was;
+
+    // A stopped transport ignores the host.
+    if (! changed || isStopped())
+        return;
+
+    if (now)
+    {
+        if (isArmed())
+        {
+            samplePosition = 0.0;
+            postArmOrStart();
+        }
+    }
+    else if (isPlaying())
+    {
+        postStop (false);
+    }
+}
+
+void AlxTransportModule::storePositionInfo (const PositionInfo& info)
+{
+    if (isSamePosition (info, positionInfo))
+        return;
+
+    const int oldBar = bar;
+    const int oldBeat = beat;
+    const double oldBpm = positionInfo.bpm;
+    const int oldNumerator = positionInfo.timeSigNumerator;
+    const int oldDenominator = positionInfo.timeSigDenominator;
+
+    positionInfo = info;
+    timeSigNumerator.store (info.timeSigNumerator);
+    timeSigDenominator.store (info.timeSigDenominator);
+    updateBarAndBeat();
+
+    if (! (info.bpm == oldBpm)) // NaN counts as a change
+        offerToParameter (bpmParameter, info.bpm);
+
+    if (info.timeSigNumerator != oldNumerator)
+        offerToParameter (timeSigNumeratorParameter, (double) info.timeSigNumerator);
+
+    if (info.timeSigDenominator != oldDenominator)
+        offerToParameter (timeSigDenominatorParameter, (double) info.timeSigDenominator);
+
+    if (stateParameter == nullptr)
+        return;
+
+    if (bar != oldBar)
+        stateParameter->postMessage (AlxMessageKind::barChanged);
+
+    if (beat != oldBeat)
+        stateParameter->postMessage (AlxMessageKind::beatChanged);
+}
+
+void AlxTransportModule::updateBarAndBeat()
+{
+    const double beatLength = 4.0 / positionInfo.timeSigDenominator;
+    const double barLength = positionInfo.timeSigNumerator * beatLength;
+    const double barNumber = std::floor (positionInfo.ppqPosition / barLength);
+
+    bar = toIntSaturating (barNumber);
+    beat = toIntSaturating (std::floor ((positionInfo.ppqPosition - barNumber * barLength) / beatLength));
+}
+
+void AlxTransportModule::offerToParameter (AlxParameter* parameter, double hostValue)
+{
+    if (parameter == nullptr)
+        return;
+
+    // A value the parameter would refuse stays in the position only: a refusal would come back
+    // as a message that resets the position, block after block.
+    if (! (std::abs (hostValue) <= (double) std::numeric_limits<float>::max()))
+        return;
+
+    const auto x = (float) hostValue;
+    const juce::ScopedLock parameterLock (parameter->getLock());
+
+    if (parameter->getDomain()->isValidNumber (x))
+        parameter->setFloatValue (x, AlxChangeSource::processing, false, true);
+}
+
+void AlxTransportModule::getPositionInfo (PositionInfo& info, int& barToUse, int& beatToUse, bool& hostSyncedToUse) const
+{
+    const juce::ScopedLock callbackLock (container->getCallbackLock());
+
+    info = positionInfo;
+    barToUse = bar;
+    beatToUse = beat;
+    hostSyncedToUse = hostSynced;
+}
+
+//==============================================================================
+bool AlxTransportModule::handleMessage (void* sender, int kind, int ticks)
+{
+    if (stateParameter != nullptr && sender == static_cast<void*> (stateParameter) && handleCommand (kind))
+        return true;
+
+    // Only value messages carry a new tempo or signature; a gesture or wheel-target notice from
+    // the same parameter must not rewind the internal clock.
+    if (AlxMessageKind::event (kind) == AlxMessageKind::event (AlxMessageKind::valueChanged))
+    {
+        for (auto* parameter : { bpmParameter, timeSigNumeratorParameter, timeSigDenominatorParameter })
+        {
+            if (parameter != nullptr && sender == static_cast<void*> (parameter))
+            {
+                handleTimingChange (parameter);
+                return true;
+            }
+        }
+    }
+
+    return AlxModule::handleMessage (sender, kind, ticks);
+}
+
+bool AlxTransportModule::handleCommand (int kind)
+{
+    using namespace AlxMessageKind;
+    const int code = event (kind);
+
+    if (code != event (transportArmOrStart) && code != event (transportStart)
+        && code != event (transportRewind) && code != event (transportStop))
+        return false;
+
+    if (code != event (transportArmOrStart))
+        postReset();
+
+    // The sample counter is advanced by the audio thread under the callback lock.
+    const juce::ScopedLock callbackLock (container->getCallbackLock());
+    const juce::ScopedLock stateLock (stateParameter->getLock());
+
+    auto* states = domains->getTransportStateDomain();
+    auto* current = getStateValue();
+
+    switch (code)
+    {
+        case event (transportArmOrStart):
+            if (current == states->stopped)
+                setState (states->armed);
+            else if (current == states->armed)
+                setState (states->playing);
+            break;
+
+        case event (transportStart):
+            if (current == states->stopped)
+            {
+                setState (states->armed);
+            }
+            else
+            {
+                samplePosition = 0.0;
+                setState (states->playing);
+            }
+            break;
+
+        case event (transportRewind):
+            if (current == states->playing)
+                samplePosition = 0.0;
+            break;
+
+        case event (transportStop):
+            if (current == states->playing)
+                setState (states->armed);
+            else if (current == states->armed)
+                setState (states->stopped);
+            break;
+
+        default:
+            break;
+    }
+
+    return true;
+}
+
+void AlxTransportModule::handleTimingChange (AlxParameter* parameter)
+{
+    const juce::ScopedLock callbackLock (container->getCallbackLock());
+    const juce::ScopedLock parameterLock (parameter->getLock());
+
+    const float x = parameter->getFloatValue();
+
+    if (parameter == bpmParameter)
+        setBpm (x);
+    else if (parameter == timeSigNumeratorParameter)
+        setTimeSigNumerator ((int) x);
+    else
+        setTimeSigDenominator ((int) x);
+
+    samplePosition = 0.0;
+    stateParameter->postMessage (AlxMessageKind::beatChanged);
+}
+
+void AlxTransportModule::timerCallback()
+{
+    if (stateParameter != nullptr)
+        stateParameter->postMessage (AlxMessageKind::transportTick);
+}
+
+//==============================================================================
+AlxTransportDomainSet* AlxTransportModule::getDomainSet() const { return domains; }
+AlxParameter* AlxTransportModule::getBpmParameter() const { return bpmParameter; }
+AlxParameter* AlxTransportModule::getTimeSigNumeratorParameter() const { return timeSigNumeratorParameter; }
+AlxParameter* AlxTransportModule::getTimeSigDenominatorParameter() const { return timeSigDenominatorParameter; }
+AlxParameter* AlxTransportModule::getStateParameter() const { return stateParameter; }
+
+AlxValue* AlxTransportModule::getStateValue() const
+{
+    return stateParameter != nullptr ? stateParameter->getValue() : nullptr;
+}
+
+void AlxTransportModule::setState (AlxValue* value)
+{
+    stateParameter->setValue (value, 0, false, true);
+}
+
+bool AlxTransportModule::isPlaying() const
+{
+    return domains != nullptr && getStateValue() == domains->getTransportStateDomain()->playing;
+}
+
+bool AlxTransportModule::isArmed() const
+{
+    return domains != nullptr && getStateValue() == domains->getTransportStateDomain()->armed;
+}
+
+bool AlxTransportModule::isStopped() const
+{
+    return domains != nullptr && getStateValue() == domains->getTransportStateDomain()->stopped;
+}
+
+void AlxTransportModule::setBpm (float bpm)
+{
+    positionInfo.bpm = (double) bpm;
+}
+
+void AlxTransportModule::setTimeSigNumerator (int numerator)
+{
+    positionInfo.timeSigNumerator = numerator;
+    timeSigNumerator.store (numerator);
+}
+
+int AlxTransportModule::getTimeSigNumerator() const
+{
+    return timeSigNumerator.load();
+}
+
+void AlxTransportModule::setTimeSigDenominator (int denominator)
+{
+    positionInfo.timeSigDenominator = denominator;
+    timeSigDenominator.store (denominator);
+}
+
+int AlxTransportModule::getTimeSigDenominator() const
+{
+    return timeSigDenominator.load();
+}
+
+//==============================================================================
+void AlxTransportModule::postArmOrStart()
+{
+    if (stateParameter != nullptr)
+        stateParameter->postMessage (AlxMessageKind::transportArmOrStart);
+}
+
+void AlxTransportModule::postStart()
+{
+    if (stateParameter != nullptr)
+        stateParameter->postMessage (AlxMessageKind::transportStart);
+}
+
+void AlxTransportModule::postRewind()
+{
+    if (stateParameter != nullptr)
+        stateParameter->postMessage (AlxMessageKind::transportRewind);
+}
+
+void AlxTransportModule::postStop (bool twice)
+{
+    if (stateParameter == nullptr)
+        return;
+
+    stateParameter->postMessage (AlxMessageKind::transportStop);
+
+    if (twice)
+        stateParameter->postMessage (AlxMessageKind::transportStop);
+}
+
+void AlxTransportModule::postReset()
+{
+    container->getBroadcastParameter()->postMessage (AlxMessageKind::reset);
+}
+
+void AlxTransportModule::setDetachedPlayHead (juce::AudioPlayHead* playHead)
+{
+    detachedPlayHead.store (playHead);
+}

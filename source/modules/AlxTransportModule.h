@@ -1,0 +1,192 @@
+#pragma once
+
+#include "core/AlxModule.h"
+#include "modules/AlxTransportDomains.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+
+/*  Module 2000: the musical clock.
+
+    Keeps tempo, time signature and the song position in quarter notes (with its zero-based bar
+    and beat), and the transport state Stopped / Armed / Playing. Once per block it takes the
+    position from the host's play head, or, where the host gives none, derives it from the
+    internal sample counter. Start, stop and rewind arrive as command messages on the state
+    parameter and act on the message thread.
+
+    Pins: none.
+
+    Parameters
+        global 0   tempo                       (AlxBpmDomain, 20..999)
+        global 1   time-signature numerator    (AlxTimeSigNumeratorDomain, 1..99)
+        global 2   time-signature denominator  (AlxTimeSigDenominatorDomain, 1..16)
+        runtime 0  command parameter (module base)
+        runtime 1  transport state, id -1      (AlxTransportStateDomain; never saved)
+
+    Messages it posts
+        through the state parameter:  arm-or-start 0x1706, start 0x1806, rewind 0x1906,
+                                      stop 0x1A06 (commands to itself), bar 0x1E01,
+                                      beat 0x1F01, tick 0x2507 every 500 ms
+        through the broadcast parameter: reset 0x1C06 (on start, rewind and stop)
+
+    The stored position
+        positionInfo, samplePosition and sampleRate are read directly on the audio thread by
+        the root, trigger, groove and MIDI input modules. Every writer holds the processor's
+        callback lock: the audio thread (block update, prepareToPlay, the root advancing the
+        counter, the MIDI input module positioning the song) and this module's message-thread
+        handlers. Other threads read through getPositionInfo (which takes that lock) or the
+        time-signature getters (lock-free).
+*/
+class AlxTransportModule : public AlxModule, public juce::Timer
+{
+public:
+    enum GlobalParameterIndex
+    {
+        bpmParameterIndex = 0,
+        timeSigNumeratorParameterIndex = 1,
+        timeSigDenominatorParameterIndex = 2
+    };
+
+    enum RuntimeParameterIndex
+    {
+        stateParameterIndex = 1
+    };
+
+    /** The framework's CurrentPositionInfo (not its newer optional-field PositionInfo). */
+    using PositionInfo = juce::AudioPlayHead::CurrentPositionInfo;
+
+    /** Creating thread. */
+    explicit AlxTransportModule (AlxModuleContainer* container);
+
+    /** Message thread: stops the timer and leaves the parameters' sink lists. */
+    ~AlxTransportModule() override;
+
+    //==============================================================================
+    /** Creating thread: domains, parameters, state Armed, tempo 90 and 4/4, the 500 ms timer. */
+    void initialise() override;
+
+    /** Host's thread, outside blocks: takes the rate, zeroes the counter and runs one block
+        update (and clears a pending reset).
+    */
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+
+    /** Audio thread: fetchPositionInfo, then storePositionInfo. */
+    void renderBlock (int numSamples) override;
+
+    /** Message thread: commands from the state parameter, value changes of the tempo and
+        time-signature parameters; everything else goes to the base (reset broadcast).
+    */
+    bool handleMessage (void* sender, int kind, int ticks) override;
+
+    /** Message thread: posts the tick through the state parameter. */
+    void timerCallback() override;
+
+    //==============================================================================
+    /** Any thread. */
+    virtual AlxTransportDomainSet* getDomainSet() const;
+    virtual AlxParameter* getBpmParameter() const;
+    virtual AlxParameter* getTimeSigNumeratorParameter() const;
+    virtual AlxParameter* getTimeSigDenominatorParameter() const;
+    virtual AlxParameter* getStateParameter() const;
+
+    /** Audio thread: the block's position, from the host's play head when it gives one (and
+        follows its play state), else from the internal sample counter.
+    */
+    virtual void fetchPositionInfo (PositionInfo& info);
+
+    /** Audio thread: stores info with its bar and beat; hands changed tempo and time signature
+        to the parameters and posts bar and beat messages, all only when something changed.
+    */
+    virtual void storePositionInfo (const PositionInfo& info);
+
+    /** Any thread (takes the callback lock): copies the stored position out. */
+    virtual void getPositionInfo (PositionInfo& info, int& bar, int& beat, bool& hostSynced) const;
+
+    /** Audio thread: compares the host's play state with the stored one and turns a change
+        into a command (Armed host start: arm-or-start; Playing host stop: stop).
+    */
+    virtual void followHostPlayState (const PositionInfo& info, bool& changed, bool& hostPlaying);
+
+    /** Any thread: the state parameter's value is the domain's playing / armed / stopped value. */
+    virtual bool isPlaying() const;
+    virtual bool isArmed() const;
+    virtual bool isStopped() const;
+
+    /** Callback lock held: store into the position. The getters are lock-free. */
+    virtual void setBpm (float bpm);
+    virtual void setTimeSigNumerator (int numerator);
+    virtual int getTimeSigNumerator() const;
+    virtual void setTimeSigDenominator (int denominator);
+    virtual int getTimeSigDenominator() const;
+
+    /** Any thread: the commands, acted on when delivered on the message thread. */
+    virtual void postArmOrStart();
+    virtual void postStart();
+    virtual void postRewind();
+
+    /** Any thread: posts stop, and a second one when twice is true. */
+    virtual void postStop (bool twice);
+
+    /** Any thread: posts the reset broadcast to every module. */
+    virtual void postReset();
+
+    //==============================================================================
+    /** Message thread: the play head consulted while no processor is attached (tests and tools);
+        a processor's own play head always comes first. Null for none.
+    */
+    void setDetachedPlayHead (juce::AudioPlayHead* playHead);
+
+    //==============================================================================
+    // The stored position, read directly on the audio thread (callback lock held). positionInfo
+    // is written only by this module's own operations (the time-signature getters mirror it);
+    // samplePosition may also be written by the root and the MIDI input module, under the lock.
+
+    /** The position stored by the last block, or changed since by setBpm and the time-signature
+        setters. Fields used: bpm, timeSigNumerator, timeSigDenominator, ppqPosition, isPlaying,
+        isRecording; the others are carried through.
+    */
+    PositionInfo positionInfo;
+
+    /** Internal song position in samples: zeroed by start and rewind, by the host starting while
+        Armed, by tempo and time-signature changes and by prepareToPlay; advanced by the root
+        after every processed block; set by the MIDI input module from song position and clock.
+    */
+    double samplePosition = 0.0;
+
+    /** The rate of the last prepareToPlay (44100 before the first one). */
+    double sampleRate = 44100.0;
+
+private:
+    void resetStoredPosition();
+    juce::AudioPlayHead* getHostPlayHead() const;
+    bool isPlayHeadIgnored() const;
+    bool readHostPosition (PositionInfo& info) const;
+    double getInternalPpqPosition (double bpm) const;
+    void updateBarAndBeat();
+    void offerToParameter (AlxParameter* parameter, double hostValue);
+    bool handleCommand (int kind);
+    void handleTimingChange (AlxParameter* parameter);
+    AlxValue* getStateValue() const;
+    void setState (AlxValue* value);
+
+    AlxTransportDomainSet* domains = nullptr;
+    AlxParameter* bpmParameter = nullptr;
+    AlxParameter* timeSigNumeratorParameter = nullptr;
+    AlxParameter* timeSigDenominatorParameter = nullptr;
+    AlxParameter* stateParameter = nullptr;
+
+    int bar = -1;
+    int beat = -1;
+    bool hostSynced = false;
+
+    // Mirrors of the stored time signature for lock-free readers on any thread.
+    std::atomic<int> timeSigNumerator { 4 };
+    std::atomic<int> timeSigDenominator { 4 };
+
+    std::atomic<juce::AudioPlayHead*> detachedPlayHead { nullptr };
+    const bool inPluginTestHost;
+
+    JUCE_DECLARE_NON_COPYABLE (AlxTransportModule)
+};

@@ -1,0 +1,640 @@
+#include "modules/AlxTransportModule.h"
+#include "plugin/AlxModuleId.h"
+#include "support/AlxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <thread>
+
+namespace
+{
+//==============================================================================
+/** A host play head whose position the test sets; nullopt means "the host reports nothing". */
+class FakePlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override { return position; }
+
+    void set (double bpm, int numerator, int denominator, double ppq, bool playing, bool recording = false)
+    {
+        PositionInfo p;
+        p.setBpm (bpm);
+        p.setTimeSignature (TimeSignature { numerator, denominator });
+        p.setPpqPosition (ppq);
+        p.setIsPlaying (playing);
+        p.setIsRecording (recording);
+        position = p;
+    }
+
+    juce::Optional<PositionInfo> position;
+};
+
+int countKind (const alxtest::RecordingSink& sink, int kind)
+{
+    int n = 0;
+
+    for (auto& r : sink.received)
+        if (r.kind == kind)
+            ++n;
+
+    return n;
+}
+
+/** The kinds a sink received, without the timer's ticks. */
+std::vector<int> kindsWithoutTicks (const alxtest::RecordingSink& sink)
+{
+    std::vector<int> kinds;
+
+    for (auto& r : sink.received)
+        if (r.kind != AlxMessageKind::transportTick)
+            kinds.push_back (r.kind);
+
+    return kinds;
+}
+} // namespace
+
+//==============================================================================
+/** A transport on a bare container, prepared at 48 kHz, with recording sinks on its state
+    parameter and on the broadcast parameter. Blocks are run as the root runs them: the block
+    update, then the counter advances.
+*/
+class AlxTransport : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        transport = std::make_unique<AlxTransportModule> (&container);
+        transport->initialise();
+        transport->stopTimer();
+        transport->getStateParameter()->addSink (&stateSink);
+        container.getBroadcastParameter()->addSink (&broadcastSink);
+        transport->prepareToPlay (48000.0, 512);
+        settle();
+    }
+
+    void TearDown() override
+    {
+        container.getBroadcastParameter()->removeSink (&broadcastSink);
+        transport->getStateParameter()->removeSink (&stateSink);
+        transport.reset();
+        alxtest::pumpMessages();
+    }
+
+    /** Delivers everything queued, then forgets what the sinks saw. */
+    void settle()
+    {
+        alxtest::pumpMessages();
+        stateSink.received.clear();
+        broadcastSink.received.clear();
+    }
+
+    void block (int numSamples = 512)
+    {
+        transport->processBlock (numSamples);
+        transport->samplePosition += numSamples;
+    }
+
+    AlxTransportStateDomain* states() const { return transport->getDomainSet()->getTransportStateDomain(); }
+
+    void setState (AlxValue* state) { transport->getStateParameter()->setValue (state, 0, false, false); }
+
+    AlxValue* state() const { return transport->getStateParameter()->getValue(); }
+
+    struct Stored
+    {
+        juce::AudioPlayHead::CurrentPositionInfo info;
+        int bar = 0, beat = 0;
+        bool hostSynced = false;
+    };
+
+    Stored stored() const
+    {
+        Stored s;
+        transport->getPositionInfo (s.info, s.bar, s.beat, s.hostSynced);
+        return s;
+    }
+
+    AlxModuleContainer container;
+    alxtest::RecordingSink stateSink, broadcastSink;
+    FakePlayHead playHead;
+    std::unique_ptr<AlxTransportModule> transport;
+};
+
+//==============================================================================
+TEST_F (AlxTransport, CreatesItsParametersInOrderAndStartsArmedAtTempo90)
+{
+    auto* globals = transport->getGlobalParameterSet();
+    ASSERT_EQ (globals->size(), 3);
+    EXPECT_EQ (globals->getParameterByIndex (0), transport->getBpmParameter());
+    EXPECT_EQ (globals->getParameterByIndex (1), transport->getTimeSigNumeratorParameter());
+    EXPECT_EQ (globals->getParameterByIndex (2), transport->getTimeSigDenominatorParameter());
+    EXPECT_EQ (transport->getBpmParameter()->getDomain(), transport->getDomainSet()->getBpmDomain());
+
+    // Global ids come from the container's sequence in this order (-2, -3, -4 after the program module).
+    const int firstId = transport->getBpmParameter()->getId();
+    EXPECT_LT (firstId, 0);
+    EXPECT_EQ (transport->getTimeSigNumeratorParameter()->getId(), firstId - 1);
+    EXPECT_EQ (transport->getTimeSigDenominatorParameter()->getId(), firstId - 2);
+    EXPECT_EQ (container.getParameterMap()->getParameter (firstId - 2), transport->getTimeSigDenominatorParameter());
+
+    auto* stateParameter = transport->getStateParameter();
+    EXPECT_EQ (transport->getRuntimeParameterSet()->getParameterByIndex (1), stateParameter);
+    EXPECT_EQ (stateParameter->getId(), -1);
+    EXPECT_EQ (stateParameter->getDomain(), states());
+    EXPECT_EQ (container.findModule (AlxModuleId::transport), transport.get());
+
+    EXPECT_TRUE (transport->isArmed());
+    EXPECT_FALSE (transport->isPlaying());
+    EXPECT_FALSE (transport->isStopped());
+
+    // 90 holds until the tempo parameter first notifies; the parameter itself starts at its default.
+    EXPECT_EQ (stored().info.bpm, 90.0);
+    EXPECT_EQ (transport->getBpmParameter()->getFloatValue(), 120.0f);
+    EXPECT_EQ (transport->getTimeSigNumerator(), 4);
+    EXPECT_EQ (transport->getTimeSigDenominator(), 4);
+
+    transport->timerCallback();
+    alxtest::pumpMessages();
+    EXPECT_EQ (countKind (stateSink, AlxMessageKind::transportTick), 1);
+}
+
+TEST_F (AlxTransport, NumberDomainsAcceptOnlyTheirRange)
+{
+    struct Row
+    {
+        AlxDomain* domain;
+        const char* name;
+        float minimum, maximum;
+        const char* placeholder;
+    };
+
+    auto* set = transport->getDomainSet();
+    const Row rows[] = {
+        { set->getBpmDomain(), "Bpm", 20.0f, 999.0f, "120.00" },
+        { set->getTimeSigNumeratorDomain(), "../4", 1.0f, 99.0f, "4" },
+        { set->getTimeSigDenominatorDomain(), "4/..", 1.0f, 16.0f, "4" },
+    };
+
+    for (auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        EXPECT_EQ (row.domain->getName(), row.name);
+        EXPECT_EQ (row.domain->getKind(), AlxDomainKind::number);
+        EXPECT_TRUE (row.domain->isContinuous());
+        ASSERT_EQ (row.domain->getNumValues(), 1);
+        EXPECT_EQ (row.domain->getDefaultValue()->getText(), row.placeholder);
+
+        EXPECT_TRUE (row.domain->isValidNumber (row.minimum));
+        EXPECT_TRUE (row.domain->isValidNumber (row.maximum));
+        EXPECT_FALSE (row.domain->isValidNumber (row.minimum - 0.5f));
+        EXPECT_FALSE (row.domain->isValidNumber (row.maximum + 0.5f));
+        EXPECT_FALSE (row.domain->isValidNumber (std::numeric_limits<float>::quiet_NaN()));
+    }
+
+    // The state values share the number 0 and differ by identity only.
+    EXPECT_EQ (states()->getNumValues(), 3);
+    EXPECT_EQ (states()->getDefaultValue(), states()->stopped);
+    EXPECT_EQ (states()->armed->getText(), "Armed");
+    EXPECT_EQ (states()->playing->getNumber(), states()->stopped->getNumber());
+    EXPECT_EQ (set->getTimeUnitDomain()->getValueAt (2)->getText(), "1/4");
+}
+
+//==============================================================================
+TEST_F (AlxTransport, FollowsTheHostTempoSignatureAndPositionWithFixUps)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+
+    struct Row
+    {
+        double bpm;
+        int numerator, denominator;
+        double ppq;
+        double expectedBpm;
+        int expectedNumerator, expectedDenominator, expectedBar, expectedBeat;
+    };
+
+    const Row rows[] = {
+        { 140.0, 4, 4, 7.5, 140.0, 4, 4, 1, 3 },
+        { 120.0, 6, 8, 7.5, 120.0, 6, 8, 2, 3 },  // beats of half a quarter, bars of three quarters
+        { 120.0, 4, 4, -1.0, 120.0, 4, 4, -1, 3 }, // before the song start
+        { -1.0, 4, 4, 0.0, 120.0, 4, 4, 0, 0 },
+        { 0.0, 4, 4, 0.0, 120.0, 4, 4, 0, 0 },
+        { nan, 4, 4, 0.0, 120.0, 4, 4, 0, 0 },
+        { inf, 4, 4, 0.0, 120.0, 4, 4, 0, 0 },
+        { 100.0, 0, 0, 4.0, 100.0, 4, 4, 1, 0 },
+        { 100.0, -3, -8, 4.0, 100.0, 4, 4, 1, 0 },
+        { 100.0, 3, 4, 1e300, 100.0, 3, 4, std::numeric_limits<int>::max(), 0 },
+    };
+
+    transport->setDetachedPlayHead (&playHead);
+    setState (states()->playing);
+
+    for (auto& row : rows)
+    {
+        SCOPED_TRACE ("host bpm " + juce::String (row.bpm) + ", " + juce::String (row.numerator) + "/"
+                      + juce::String (row.denominator) + ", ppq " + juce::String (row.ppq));
+
+        playHead.set (row.bpm, row.numerator, row.denominator, row.ppq, true);
+        block();
+
+        const auto s = stored();
+        EXPECT_TRUE (s.hostSynced);
+        EXPECT_EQ (s.info.bpm, row.expectedBpm);
+        EXPECT_EQ (s.info.timeSigNumerator, row.expectedNumerator);
+        EXPECT_EQ (s.info.timeSigDenominator, row.expectedDenominator);
+        EXPECT_EQ (s.info.ppqPosition, row.ppq);
+        EXPECT_EQ (s.bar, row.expectedBar);
+
+        if (std::abs (row.ppq) < 1e9)
+        {
+            EXPECT_EQ (s.beat, row.expectedBeat);
+        }
+
+        EXPECT_EQ (transport->getTimeSigNumerator(), row.expectedNumerator);
+        EXPECT_EQ (transport->getTimeSigDenominator(), row.expectedDenominator);
+    }
+}
+
+TEST_F (AlxTransport, HandsValidHostTempoAndSignatureToTheParameters)
+{
+    transport->setDetachedPlayHead (&playHead);
+    playHead.set (140.0, 3, 8, 0.0, true);
+    block();
+    settle();
+
+    EXPECT_EQ (transport->getBpmParameter()->getFloatValue(), 140.0f);
+    EXPECT_EQ (transport->getTimeSigNumeratorParameter()->getFloatValue(), 3.0f);
+    EXPECT_EQ (transport->getTimeSigDenominatorParameter()->getFloatValue(), 8.0f);
+
+    // The parameters' notifications come back as the host's own values.
+    const auto s = stored();
+    EXPECT_EQ (s.info.bpm, 140.0);
+    EXPECT_EQ (s.info.timeSigNumerator, 3);
+    EXPECT_EQ (s.info.timeSigDenominator, 8);
+}
+
+TEST_F (AlxTransport, KeepsOutOfRangeHostValuesOutOfTheParametersWithoutMessages)
+{
+    alxtest::RecordingSink parameterSink;
+
+    for (auto* p : { transport->getBpmParameter(), transport->getTimeSigNumeratorParameter(), transport->getTimeSigDenominatorParameter() })
+        p->addSink (&parameterSink);
+
+    // The host stands still at 10 bpm in 7/32 while the transport plays on its own clock.
+    transport->setDetachedPlayHead (&playHead);
+    setState (states()->playing);
+    playHead.set (10.0, 7, 32, 0.0, false);
+    block();
+    settle();
+    parameterSink.received.clear();
+    transport->samplePosition = 0.0;
+
+    // Blocks of a tenth of a second at 10 bpm: a sixtieth of a quarter note each, without the
+    // counter being reset in between.
+    for (int i = 0; i < 20; ++i)
+    {
+        block (4800);
+        alxtest::pumpMessages();
+        EXPECT_NEAR (stored().info.ppqPosition, i / 60.0, 1e-12) << "block " << i;
+    }
+
+    EXPECT_TRUE (parameterSink.received.empty());
+    EXPECT_EQ (transport->getBpmParameter()->getFloatValue(), 120.0f);
+    EXPECT_EQ (transport->getTimeSigDenominatorParameter()->getFloatValue(), 4.0f);
+    EXPECT_EQ (stored().info.bpm, 10.0);
+    EXPECT_EQ (stored().info.timeSigDenominator, 32);
+
+    for (auto* p : { transport->getBpmParameter(), transport->getTimeSigNumeratorParameter(), transport->getTimeSigDenominatorParameter() })
+        p->removeSink (&parameterSink);
+}
+
+//==============================================================================
+TEST_F (AlxTransport, RunsOnTheInternalClockWithoutAHostPosition)
+{
+    transport->setBpm (120.0f);
+
+    // No play head at all, then a play head that reports nothing: both use the counter.
+    for (bool withSilentPlayHead : { false, true })
+    {
+        SCOPED_TRACE (withSilentPlayHead ? "silent play head" : "no play head");
+        playHead.position.reset();
+        transport->setDetachedPlayHead (withSilentPlayHead ? &playHead : nullptr);
+
+        transport->samplePosition = 96000.0;
+        block (0);
+
+        auto s = stored();
+        EXPECT_FALSE (s.hostSynced);
+        EXPECT_EQ (s.info.ppqPosition, 4.0);
+        EXPECT_EQ (s.bar, 1);
+        EXPECT_EQ (s.beat, 0);
+        EXPECT_FALSE (s.info.isPlaying); // Armed
+
+        // Blocks of a tenth of a second advance it by a fifth of a quarter note each.
+        for (int i = 1; i <= 5; ++i)
+        {
+            block (4800);
+            block (0);
+            EXPECT_NEAR (stored().info.ppqPosition, 4.0 + 0.2 * i, 1e-12);
+        }
+    }
+
+    setState (states()->playing);
+    block (0);
+    EXPECT_TRUE (stored().info.isPlaying);
+}
+
+TEST_F (AlxTransport, UsesTheInternalClockAtTheHostTempoWhileTheHostStandsStill)
+{
+    transport->setDetachedPlayHead (&playHead);
+    playHead.set (60.0, 4, 4, 10.0, false);
+
+    // Armed: the host's own position.
+    transport->samplePosition = 48000.0;
+    block (0);
+    EXPECT_EQ (stored().info.ppqPosition, 10.0);
+
+    // Playing: one second of samples at 60 bpm is one quarter note.
+    setState (states()->playing);
+    block (0);
+    EXPECT_EQ (stored().info.ppqPosition, 1.0);
+    EXPECT_TRUE (stored().hostSynced);
+
+    // The host plays: its position again.
+    transport->positionInfo.isPlaying = true;
+    playHead.set (60.0, 4, 4, 10.0, true);
+    block (0);
+    EXPECT_EQ (stored().info.ppqPosition, 10.0);
+}
+
+TEST_F (AlxTransport, FollowsTheHostPlayState)
+{
+    struct Row
+    {
+        const char* name;
+        AlxValue* AlxTransportStateDomain::*before;
+        bool hostWasPlaying, hostPlaying, hostRecording;
+        AlxValue* AlxTransportStateDomain::*after;
+        bool counterZeroedInTheBlock, reset;
+    };
+
+    using D = AlxTransportStateDomain;
+    const Row rows[] = {
+        { "host starts while Armed", &D::armed, false, true, false, &D::playing, true, false },
+        { "host records while Armed", &D::armed, false, false, true, &D::playing, true, false },
+        { "host starts while Stopped", &D::stopped, false, true, false, &D::stopped, false, false },
+        { "host starts while Playing", &D::playing, false, true, false, &D::playing, false, false },
+        { "host stops while Playing", &D::playing, true, false, false, &D::armed, false, true },
+        { "host stops while Armed", &D::armed, true, false, false, &D::armed, false, false },
+        { "host stops while Stopped", &D::stopped, true, false, false, &D::stopped, false, false },
+        { "host keeps playing while Armed", &D::armed, true, true, false, &D::armed, false, false },
+    };
+
+    transport->setDetachedPlayHead (&playHead);
+
+    for (auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        setState (states()->*row.before);
+        transport->positionInfo.isPlaying = row.hostWasPlaying;
+        transport->positionInfo.isRecording = false;
+        transport->positionInfo.bpm = 120.0;
+        settle();
+
+        playHead.set (120.0, 4, 4, 0.0, row.hostPlaying, row.hostRecording);
+        transport->samplePosition = 1000.0;
+        transport->processBlock (512);
+        EXPECT_EQ (transport->samplePosition == 0.0, row.counterZeroedInTheBlock);
+
+        alxtest::pumpMessages();
+        EXPECT_EQ (state(), states()->*row.after);
+        EXPECT_EQ (countKind (broadcastSink, AlxMessageKind::reset), row.reset ? 1 : 0);
+    }
+}
+
+//==============================================================================
+TEST_F (AlxTransport, CommandsActOnTheStateAsTheirTableSays)
+{
+    enum Command
+    {
+        armOrStart,
+        start,
+        rewind,
+        stop
+    };
+
+    struct Row
+    {
+        Command command;
+        AlxValue* AlxTransportStateDomain::*before;
+        AlxValue* AlxTransportStateDomain::*after;
+        bool counterZeroed, reset;
+    };
+
+    using D = AlxTransportStateDomain;
+    const Row rows[] = {
+        { armOrStart, &D::stopped, &D::armed, false, false },
+        { armOrStart, &D::armed, &D::playing, false, false },
+        { armOrStart, &D::playing, &D::playing, false, false },
+        { start, &D::stopped, &D::armed, false, true },
+        { start, &D::armed, &D::playing, true, true },
+        { start, &D::playing, &D::playing, true, true },
+        { rewind, &D::stopped, &D::stopped, false, true },
+        { rewind, &D::armed, &D::armed, false, true },
+        { rewind, &D::playing, &D::playing, true, true },
+        { stop, &D::stopped, &D::stopped, false, true },
+        { stop, &D::armed, &D::stopped, false, true },
+        { stop, &D::playing, &D::armed, false, true },
+    };
+
+    for (auto& row : rows)
+    {
+        SCOPED_TRACE ("command " + juce::String ((int) row.command) + " from " + (states()->*row.before)->getText());
+        setState (states()->*row.before);
+        transport->samplePosition = 1000.0;
+        settle();
+
+        switch (row.command)
+        {
+            case armOrStart: transport->postArmOrStart(); break;
+            case start: transport->postStart(); break;
+            case rewind: transport->postRewind(); break;
+            case stop: transport->postStop (false); break;
+        }
+
+        EXPECT_EQ (state(), states()->*row.before) << "a command acts only when delivered";
+        alxtest::pumpMessages();
+
+        EXPECT_EQ (state(), states()->*row.after);
+        EXPECT_EQ (transport->samplePosition == 0.0, row.counterZeroed);
+        EXPECT_EQ (countKind (broadcastSink, AlxMessageKind::reset), row.reset ? 1 : 0);
+
+        // A changed state is announced once, with the internal source.
+        const bool changed = row.before != row.after;
+        EXPECT_EQ (countKind (stateSink, AlxMessageKind::valueChanged | AlxChangeSource::internal), changed ? 1 : 0);
+    }
+
+    // Queued commands see the state the previous one left.
+    setState (states()->stopped);
+    transport->postStart();
+    transport->postStart();
+    alxtest::pumpMessages();
+    EXPECT_TRUE (transport->isPlaying());
+
+    transport->postStop (false);
+    transport->postStop (false);
+    alxtest::pumpMessages();
+    EXPECT_TRUE (transport->isStopped());
+}
+
+TEST_F (AlxTransport, ResetBroadcastReachesEveryModuleUntilItsNextBlock)
+{
+    AlxModule other (&container, 77, {});
+    other.initialise();
+
+    transport->postStop (false);
+    alxtest::pumpMessages();
+
+    EXPECT_TRUE (other.isResetPending());
+    EXPECT_TRUE (transport->isResetPending());
+
+    other.processBlock (512);
+    EXPECT_FALSE (other.isResetPending());
+
+    // prepareToPlay runs one block, which clears the transport's own.
+    transport->prepareToPlay (44100.0, 256);
+    EXPECT_FALSE (transport->isResetPending());
+}
+
+TEST_F (AlxTransport, CommandWaitsForTheCallbackLockBeforeTouchingTheCounter)
+{
+    setState (states()->playing);
+    settle();
+
+    std::atomic<bool> holding { false };
+
+    // Stands in for the audio thread: inside a block it advances the counter under the lock.
+    std::thread audio ([&]
+                       {
+                           const juce::ScopedLock callbackLock (container.getCallbackLock());
+                           holding = true;
+                           std::this_thread::sleep_for (std::chrono::milliseconds (200));
+                           transport->samplePosition += 512.0;
+                       });
+
+    while (! holding)
+        std::this_thread::yield();
+
+    transport->postRewind();
+    alxtest::pumpMessages();
+    audio.join();
+
+    // The rewind came after the block, not in the middle of it.
+    EXPECT_EQ (transport->samplePosition, 0.0);
+}
+
+//==============================================================================
+TEST_F (AlxTransport, PostsBarAndBeatMessagesOnlyWhenTheyChange)
+{
+    transport->setBpm (120.0f); // 24000 samples per quarter note at 48 kHz
+
+    struct Row
+    {
+        double samples;
+        int bars, beats;
+    };
+
+    const Row rows[] = {
+        { 6000.0, 0, 0 },   // already stored
+        { 12000.0, 0, 0 },  // half a beat
+        { 24000.0, 0, 1 },  // beat 1
+        { 24000.0, 0, 0 },  // the same position again
+        { 96000.0, 1, 1 },  // bar 1, beat 0
+        { 100000.0, 0, 0 },
+        { 0.0, 1, 0 },      // back to the start: the beat within the bar is 0 again
+        { 72000.0, 0, 1 },
+    };
+
+    transport->samplePosition = 6000.0;
+    block (0);
+    settle();
+    ASSERT_EQ (stored().bar, 0);
+    ASSERT_EQ (stored().beat, 0);
+
+    for (auto& row : rows)
+    {
+        SCOPED_TRACE ("samples " + juce::String (row.samples));
+        transport->samplePosition = row.samples;
+        block (0);
+        alxtest::pumpMessages();
+
+        EXPECT_EQ (countKind (stateSink, AlxMessageKind::barChanged), row.bars);
+        EXPECT_EQ (countKind (stateSink, AlxMessageKind::beatChanged), row.beats);
+
+        if (row.bars == 1 && row.beats == 1) // in this order
+        {
+            EXPECT_EQ (kindsWithoutTicks (stateSink), (std::vector<int> { AlxMessageKind::barChanged, AlxMessageKind::beatChanged }));
+        }
+
+        stateSink.received.clear();
+    }
+}
+
+TEST_F (AlxTransport, TempoEditResetsTheInternalPositionUntilTheHostOverridesIt)
+{
+    transport->samplePosition = 5000.0;
+    transport->getBpmParameter()->setFloatValue (150.0f, AlxChangeSource::userInterface, false, true);
+    alxtest::pumpMessages();
+
+    EXPECT_EQ (stored().info.bpm, 150.0);
+    EXPECT_EQ (transport->samplePosition, 0.0);
+    EXPECT_EQ (countKind (stateSink, AlxMessageKind::beatChanged), 1);
+    settle();
+
+    transport->samplePosition = 5000.0;
+    transport->getTimeSigNumeratorParameter()->setFloatValue (3.0f, AlxChangeSource::userInterface, false, true);
+    alxtest::pumpMessages();
+    EXPECT_EQ (transport->getTimeSigNumerator(), 3);
+    EXPECT_EQ (transport->samplePosition, 0.0);
+    settle();
+
+    // Notices other than value changes leave the song where it is.
+    transport->samplePosition = 5000.0;
+    transport->getBpmParameter()->setWheelTarget (true);
+    alxtest::pumpMessages();
+    EXPECT_EQ (transport->samplePosition, 5000.0);
+    EXPECT_EQ (countKind (stateSink, AlxMessageKind::beatChanged), 0);
+
+    // A state load re-sends the values, which also rewinds the internal position.
+    transport->getGlobalParameterSet()->resendValues();
+    alxtest::pumpMessages();
+    EXPECT_EQ (transport->samplePosition, 0.0);
+
+    // With a play head the host's tempo replaces the edit in the next block.
+    transport->setDetachedPlayHead (&playHead);
+    playHead.set (100.0, 4, 4, 0.0, false);
+    block();
+    EXPECT_EQ (stored().info.bpm, 100.0);
+    alxtest::pumpMessages();
+    EXPECT_EQ (transport->getBpmParameter()->getFloatValue(), 100.0f);
+}
+
+TEST_F (AlxTransport, PrepareToPlayStoresTheHostPositionAtOnce)
+{
+    transport->setDetachedPlayHead (&playHead);
+    playHead.set (130.0, 5, 4, 2.0, true);
+    transport->samplePosition = 999.0;
+
+    transport->prepareToPlay (44100.0, 256);
+
+    EXPECT_EQ (transport->sampleRate, 44100.0);
+    EXPECT_EQ (transport->samplePosition, 0.0);
+    EXPECT_EQ (stored().info.bpm, 130.0);
+    EXPECT_EQ (stored().info.ppqPosition, 2.0);
+    EXPECT_EQ (stored().info.timeSigNumerator, 5);
+}
