@@ -12,8 +12,9 @@
 #     alx_add_archive_set(<target> NAMESPACE <namespace>)
 #
 # Each archive is one call, with its entries in archive order. The entries are files in
-# DIRECTORY (by default the folder named after the archive beside the calling CMakeLists.txt);
-# each is stored deflated under its bare file name:
+# DIRECTORY (by default the folder named after the archive beside the calling CMakeLists.txt),
+# either present when CMake runs or written by an add_custom_command of the build; each is stored
+# deflated under its bare file name:
 #
 #     alx_add_archive(<set target> <archive name> [DIRECTORY <folder>] ENTRIES <file>...)
 #
@@ -31,7 +32,7 @@ include_guard(GLOBAL)
 set(ALX_ARCHIVES_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
 # The archive tool: a small console program on juce_core, built for the host machine.
-juce_add_console_app(alx_make_archive PRODUCT_NAME "alx_make_archive")
+juce_add_console_app(alx_make_archive PRODUCT_NAME "alx_make_archive" VERSION 1.0.0)
 target_sources(alx_make_archive PRIVATE "${ALX_ARCHIVES_CMAKE_DIR}/AlxMakeArchive.cpp")
 set_target_properties(alx_make_archive PROPERTIES EXCLUDE_FROM_ALL TRUE)
 target_compile_definitions(alx_make_archive PRIVATE JUCE_USE_CURL=0 JUCE_WEB_BROWSER=0 JUCE_DISABLE_JUCE_VERSION_PRINTING=1)
@@ -122,7 +123,10 @@ function(alx_add_archive set_target name)
             message(FATAL_ERROR "alx_add_archive(${set_target} ${name}): entry '${entry}' is listed twice")
         endif()
 
-        if(NOT EXISTS "${directory}/${entry}" OR IS_DIRECTORY "${directory}/${entry}")
+        # A file that a custom command writes (marked GENERATED) need not exist yet.
+        get_source_file_property(generated "${directory}/${entry}" GENERATED)
+
+        if(IS_DIRECTORY "${directory}/${entry}" OR (NOT EXISTS "${directory}/${entry}" AND NOT generated))
             message(FATAL_ERROR "alx_add_archive(${set_target} ${name}): no file ${directory}/${entry}")
         endif()
 

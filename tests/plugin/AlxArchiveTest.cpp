@@ -30,6 +30,13 @@ juce::String patternText()
     return text;
 }
 
+/** A block's bytes (JUCE's own comparison of empty blocks passes a null pointer to memcmp). */
+std::vector<juce::uint8> bytesOf (const juce::MemoryBlock& block)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+    return block.isEmpty() ? std::vector<juce::uint8>() : std::vector<juce::uint8> (bytes, bytes + block.getSize());
+}
+
 juce::String asText (const juce::MemoryBlock& block)
 {
     return juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int) block.getSize());
@@ -92,9 +99,9 @@ struct ExactBytes
 /** Every reader over a (possibly damaged) archive; returns the entries that read successfully,
     by name.
 */
-std::map<juce::String, juce::MemoryBlock> readEverything (const AlxEmbeddedArchive& archive)
+std::map<juce::String, std::vector<juce::uint8>> readEverything (const AlxEmbeddedArchive& archive)
 {
-    std::map<juce::String, juce::MemoryBlock> read;
+    std::map<juce::String, std::vector<juce::uint8>> read;
 
     juce::ZipFile zip (archive.createInputStream().release(), true);
     juce::MemoryBlock block;
@@ -104,7 +111,7 @@ std::map<juce::String, juce::MemoryBlock> readEverything (const AlxEmbeddedArchi
         if (alxReadZipEntry (zip, i, block))
         {
             EXPECT_EQ ((juce::int64) block.getSize(), zip.getEntry (i)->uncompressedSize);
-            read.emplace (zip.getEntry (i)->filename, block);
+            read.emplace (zip.getEntry (i)->filename, bytesOf (block));
         }
         else
         {
@@ -190,7 +197,7 @@ TEST (AlxArchive, ReadsEntriesByIndexAndByExactName)
     {
         ASSERT_TRUE (archive.readEntry (i, byIndex));
         ASSERT_TRUE (archive.readEntry (testEntries[(size_t) i], byName));
-        EXPECT_EQ (byIndex, byName) << testEntries[(size_t) i];
+        EXPECT_EQ (bytesOf (byIndex), bytesOf (byName)) << testEntries[(size_t) i];
     }
 
     EXPECT_FALSE (archive.readEntry (-1, byIndex));
