@@ -7,6 +7,7 @@
 #include "modules/AlxMidiInputModule.h"
 #include "modules/AlxMidiOutputGroupModule.h"
 #include "modules/AlxMidiOutputModule.h"
+#include "modules/AlxMidiSequencer.h"
 #include "modules/AlxTransportModule.h"
 #include "plugin/AlxModuleId.h"
 #include "plugin/AlxProgramModule.h"
@@ -47,6 +48,8 @@ void AlxQuorvantineModule::initialise()
 
     for (auto* child : getChildModules())
         child->initialise();
+
+    loadDemoSequences();
 
     selectProgram (0);
 }
@@ -175,6 +178,12 @@ void AlxQuorvantineModule::renderBlock (int numSamples)
         transport->samplePosition += (double) numSamples;
 
     ++renderedBlocks;
+}
+
+void AlxQuorvantineModule::loadDemoSequences()
+{
+    if (auto* group = getMidiInputGroupModule())
+        alxLoadDemoSequences (*group);
 }
 
 AlxTransportModule* AlxQuorvantineModule::getTransportModule() const

@@ -58,6 +58,9 @@ public:
     virtual AlxArpModule* getArpModule() const;
     virtual AlxLFOGroupModule* getLFOGroupModule() const;
 
+    /** Creating thread: gives the MIDI input its two built-in demonstration tracks. */
+    virtual void loadDemoSequences();
+
     /** Audio thread: true when the song position's sample count would not fit the block into a
         32-bit count (or is not a number); such a block is skipped.
     */
