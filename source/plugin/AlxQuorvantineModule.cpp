@@ -8,6 +8,7 @@
 #include "modules/AlxMidiOutputGroupModule.h"
 #include "modules/AlxMidiOutputModule.h"
 #include "modules/AlxMidiSequencer.h"
+#include "modules/AlxSynthModule.h"
 #include "modules/AlxTransportModule.h"
 #include "plugin/AlxModuleId.h"
 #include "plugin/AlxProgramModule.h"
@@ -45,6 +46,7 @@ void AlxQuorvantineModule::initialise()
     addChild (new AlxGrooveModule (container));
     addChild (new AlxArpModule (container));
     addChild (new AlxLFOGroupModule (container));
+    addChild (new AlxSynthModule (container));
 
     for (auto* child : getChildModules())
         child->initialise();
@@ -97,6 +99,13 @@ void AlxQuorvantineModule::wire()
 
         output->connect();
     }
+
+    if (auto* synth = getSynthModule())
+    {
+        synth->getMidiInputPin()->connect (&synthMidiCable);
+        synth->getAudioOutputPin()->connect (&hostAudioCable);
+        synth->connect();
+    }
 }
 
 void AlxQuorvantineModule::unwire()
@@ -118,6 +127,13 @@ void AlxQuorvantineModule::unwire()
         for (size_t i = 0; i < 3 && i < outputPins.size(); ++i)
             if (auto* pin = dynamic_cast<AlxMidiPin*> (outputPins[i]))
                 pin->disconnect (cables[i]);
+    }
+
+    if (auto* synth = getSynthModule())
+    {
+        synth->disconnect();
+        synth->getMidiInputPin()->disconnect (&synthMidiCable);
+        synth->getAudioOutputPin()->disconnect (&hostAudioCable);
     }
 }
 
@@ -173,6 +189,9 @@ void AlxQuorvantineModule::renderBlock (int numSamples)
     if (auto* output = getMidiOutput())
         output->processBlock (numSamples);
 
+    if (auto* synth = getSynthModule())
+        synth->processBlock (numSamples);
+
     // 7. Advance the sample counter.
     if (transport != nullptr)
         transport->samplePosition += (double) numSamples;
@@ -214,6 +233,11 @@ AlxArpModule* AlxQuorvantineModule::getArpModule() const
 AlxLFOGroupModule* AlxQuorvantineModule::getLFOGroupModule() const
 {
     return dynamic_cast<AlxLFOGroupModule*> (container->findModule (AlxModuleId::lfoGroup));
+}
+
+AlxSynthModule* AlxQuorvantineModule::getSynthModule() const
+{
+    return dynamic_cast<AlxSynthModule*> (container->findModule (AlxModuleId::synth));
 }
 
 AlxMidiInputModule* AlxQuorvantineModule::getMidiInput() const

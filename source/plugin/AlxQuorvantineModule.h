@@ -10,6 +10,7 @@ class AlxMidiInputModule;
 class AlxMidiOutputGroupModule;
 class AlxMidiOutputModule;
 class AlxProgramModule;
+class AlxSynthModule;
 class AlxTransportModule;
 
 /*  The root of the module tree (id 4). Creates the top-level modules in their fixed order (which
@@ -18,8 +19,9 @@ class AlxTransportModule;
 
     Creation order:  program 1000, transport 2000, MIDI input group 3000 (300100), MIDI output
                      group 3100 (310100), groove 5000, arpeggiator 6000, LFO group 7000
-                     (700100, 700101)
-    Block order:     MIDI input, transport, MIDI output; then the sample counter advances.
+                     (700100, 700101), synthesiser 8000
+    Block order:     MIDI input, transport, MIDI output, synthesiser; then the sample counter
+                     advances.
 
     Cables (owned):  keyboardCable, hostMidiCable, inputMidiCable, triggerMidiCable,
                      synthMidiCable, hostAudioCable (2 x 512 until the host lends its buffers)
@@ -57,6 +59,7 @@ public:
     virtual AlxGrooveModule* getGrooveModule() const;
     virtual AlxArpModule* getArpModule() const;
     virtual AlxLFOGroupModule* getLFOGroupModule() const;
+    virtual AlxSynthModule* getSynthModule() const;
 
     /** Creating thread: gives the MIDI input its two built-in demonstration tracks. */
     virtual void loadDemoSequences();
