@@ -9,6 +9,7 @@
 #include "modules/AlxMidiOutputModule.h"
 #include "modules/AlxMidiSequencer.h"
 #include "modules/AlxSynthModule.h"
+#include "modules/AlxTriggerModule.h"
 #include "modules/AlxTransportModule.h"
 #include "plugin/AlxModuleId.h"
 #include "plugin/AlxProgramModule.h"
@@ -43,6 +44,7 @@ void AlxQuorvantineModule::initialise()
     addChild (new AlxTransportModule (container));
     addChild (new AlxMidiInputGroupModule (container));
     addChild (new AlxMidiOutputGroupModule (container));
+    addChild (new AlxTriggerModule (container));
     addChild (new AlxGrooveModule (container));
     addChild (new AlxArpModule (container));
     addChild (new AlxLFOGroupModule (container));
@@ -88,6 +90,14 @@ void AlxQuorvantineModule::wire()
         input->connect();
     }
 
+    if (auto* trigger = getTriggerModule())
+    {
+        trigger->getKeyboardPin()->connect (&keyboardCable);
+        trigger->getMidiInputPin()->connect (&inputMidiCable);
+        trigger->getMidiOutputPin()->connect (&triggerMidiCable);
+        trigger->connect();
+    }
+
     if (auto* output = getMidiOutput())
     {
         const auto& outputPins = output->getPins();
@@ -116,6 +126,14 @@ void AlxQuorvantineModule::unwire()
         input->getHostMidiPin()->disconnect (&hostMidiCable);
         input->getKeyboardPin()->disconnect (&keyboardCable);
         input->getMidiOutputPin()->disconnect (&inputMidiCable);
+    }
+
+    if (auto* trigger = getTriggerModule())
+    {
+        trigger->disconnect();
+        trigger->getKeyboardPin()->disconnect (&keyboardCable);
+        trigger->getMidiInputPin()->disconnect (&inputMidiCable);
+        trigger->getMidiOutputPin()->disconnect (&triggerMidiCable);
     }
 
     if (auto* output = getMidiOutput())
@@ -186,6 +204,9 @@ void AlxQuorvantineModule::renderBlock (int numSamples)
     if (transport != nullptr)
         transport->processBlock (numSamples);
 
+    if (auto* trigger = getTriggerModule())
+        trigger->processBlock (numSamples);
+
     if (auto* output = getMidiOutput())
         output->processBlock (numSamples);
 
@@ -233,6 +254,11 @@ AlxArpModule* AlxQuorvantineModule::getArpModule() const
 AlxLFOGroupModule* AlxQuorvantineModule::getLFOGroupModule() const
 {
     return dynamic_cast<AlxLFOGroupModule*> (container->findModule (AlxModuleId::lfoGroup));
+}
+
+AlxTriggerModule* AlxQuorvantineModule::getTriggerModule() const
+{
+    return dynamic_cast<AlxTriggerModule*> (container->findModule (AlxModuleId::trigger));
 }
 
 AlxSynthModule* AlxQuorvantineModule::getSynthModule() const

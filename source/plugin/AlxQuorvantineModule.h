@@ -12,15 +12,16 @@ class AlxMidiOutputModule;
 class AlxProgramModule;
 class AlxSynthModule;
 class AlxTransportModule;
+class AlxTriggerModule;
 
 /*  The root of the module tree (id 4). Creates the top-level modules in their fixed order (which
     fixes every parameter id), owns the cables between them, wires them on prepare and unwires
     them on release, and runs each host block through the modules.
 
     Creation order:  program 1000, transport 2000, MIDI input group 3000 (300100), MIDI output
-                     group 3100 (310100), groove 5000, arpeggiator 6000, LFO group 7000
+                     group 3100 (310100), trigger 4000, groove 5000, arpeggiator 6000, LFO group 7000
                      (700100, 700101), synthesiser 8000
-    Block order:     MIDI input, transport, MIDI output, synthesiser; then the sample counter
+    Block order:     MIDI input, transport, trigger, MIDI output, synthesiser; then the sample counter
                      advances.
 
     Cables (owned):  keyboardCable, hostMidiCable, inputMidiCable, triggerMidiCable,
@@ -56,6 +57,7 @@ public:
     virtual AlxProgramModule* getProgramModule() const;
     virtual AlxMidiInputGroupModule* getMidiInputGroupModule() const;
     virtual AlxMidiOutputGroupModule* getMidiOutputGroupModule() const;
+    virtual AlxTriggerModule* getTriggerModule() const;
     virtual AlxGrooveModule* getGrooveModule() const;
     virtual AlxArpModule* getArpModule() const;
     virtual AlxLFOGroupModule* getLFOGroupModule() const;

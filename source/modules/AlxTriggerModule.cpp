@@ -1,0 +1,481 @@
+#include "modules/AlxTriggerModule.h"
+
+#include "modules/AlxArpModule.h"
+#include "modules/AlxGrooveModule.h"
+#include "modules/AlxLFOGroupModule.h"
+#include "modules/AlxMidiInputGroupModule.h"
+#include "modules/AlxMidiInputModule.h"
+#include "modules/AlxTransportModule.h"
+#include "plugin/AlxModuleId.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+/** double -> int, truncating towards 0, saturating at the int range; NaN gives 0. */
+int saturatingInt (double x) noexcept
+{
+    if (std::isnan (x))
+        return 0;
+
+    if (x >= (double) std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+
+    if (x <= (double) std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+
+    return (int) x;
+}
+
+/** The latest note-off position written. The MIDI output module counts pending positions down
+    block by block and drops what lies too far ahead to be counted down; a note-off placed here
+    still arrives (very late) instead of being lost.
+*/
+constexpr juce::int64 latestNoteOffPosition = std::numeric_limits<int>::max() / 2;
+
+/** Every channel of a keyboard state. */
+constexpr int allChannels = 0xffff;
+
+/** The first index of x's grid at or after position: ceil (position / x). */
+double firstGridIndex (double position, double x) noexcept
+{
+    return std::ceil (position / x);
+}
+
+/** The grid point of interval x in the window [a, c) that also lies before end, if any.
+
+    Window k claims the grid indices ceil (a_k / x) .. ceil (a_k+1 / x) - 1. As the end of one
+    window is bit for bit the start of the next, consecutive windows (and a block that starts
+    where the previous one ended) split the indices without gap or overlap.
+*/
+bool findGridPoint (double a, double c, double end, double x, double& gridPoint) noexcept
+{
+    if (! (x > 0.0) || ! std::isfinite (x)) // "Off": no grid
+        return false;
+
+    const double first = firstGridIndex (a, x);
+    const double limit = std::min (firstGridIndex (c, x), firstGridIndex (end, x));
+
+    if (! (first < limit))
+        return false;
+
+    gridPoint = first * x;
+    return true;
+}
+} // namespace
+
+//==============================================================================
+AlxTriggerModule::AlxTriggerModule (AlxModuleContainer* c) : AlxModule (c, AlxModuleId::trigger, {})
+{
+    triggerTimes.reserve ((size_t) reservedTriggers);
+    triggerIntervals.reserve ((size_t) reservedTriggers);
+
+    // Each scratch state records an event per note switched on; let both records grow to what a
+    // trigger can need now, so that blocks never enlarge them (reset keeps the capacity).
+    for (auto* state : { &maskedChord, &doubledChord })
+    {
+        for (int round = 0; round < 4; ++round)
+            for (int note = 0; note < 128; ++note)
+                state->noteOn (1, note, 1.0f);
+
+        state->reset();
+    }
+}
+
+AlxTriggerModule::~AlxTriggerModule()
+{
+    // The base deletes the parameter sets, then the domain set.
+    if (isInitialised())
+        removeParameterSink (this, false);
+}
+
+void AlxTriggerModule::initialise()
+{
+    initialiseModule ([this]
+                      {
+                          addPin (new AlxMidiKeyboardPin (true, false));
+                          addPin (new AlxMidiPin (true, false));
+                          addPin (new AlxMidiPin (false, true));
+
+                          notesEmitted = false;
+                          lastNoteOnSample = 0.0;
+                          lastNoteLength = 0;
+                          lastTriggerBeat.store (0.0);
+                          lastTriggerVelocity = 0.0f;
+                          registerInModuleMap();
+
+                          domainSet = setDomainSet (new AlxTriggerDomainSet());
+
+                          auto* modulationSource = container->getGeneralDomainSet()->getDomain (AlxGeneralDomainSet::modulationSource);
+
+                          addProgramParameter (domainSet->getIntervalDomain(), {});
+                          addProgramParameter (modulationSource, "Mod-Step");
+                          addProgramParameter (domainSet->getVelocityDomain(), {});
+                          addProgramParameter (modulationSource, "Mod-Velocity");
+                          addProgramParameter (domainSet->getGateDomain(), {});
+                          addProgramParameter (modulationSource, "Mod-Gate");
+
+                          for (auto* set : getProgramParameterSets())
+                              for (int i : { intervalParameter, velocityParameter, gateParameter })
+                                  set->getParameterByIndex (i)->setModulationParameter (set->getParameterByIndex (i + 1));
+                      });
+}
+
+void AlxTriggerModule::prepareToPlay (double, int)
+{
+    notesEmitted = false;
+    lastNoteOnSample = 0.0;
+    lastNoteLength = 0;
+    lastTriggerBeat.store (0.0);
+    lastTriggerVelocity = 0.0f;
+
+    maskedChord.reset();
+    doubledChord.reset();
+
+    if (auto* pin = getMidiOutputPin())
+        if (auto* out = pin->getFirstObject())
+            out->ensureSize ((size_t) reservedEventBytes);
+}
+
+//==============================================================================
+void AlxTriggerModule::renderBlock (int numSamples)
+{
+    // 1. Every block starts with an empty trigger output.
+    auto* outputPin = getMidiOutputPin();
+    auto* out = outputPin != nullptr ? outputPin->getFirstObject() : nullptr;
+
+    if (out == nullptr)
+        return;
+
+    out->clear();
+
+    // 2. The held keys.
+    auto* keyboardPin = getKeyboardPin();
+    auto* heldKeys = keyboardPin != nullptr ? keyboardPin->getFirstObject() : nullptr;
+
+    if (heldKeys == nullptr)
+        return;
+
+    // 3. Only while the transport plays.
+    auto* transport = getTransportModule();
+
+    if (transport == nullptr || ! transport->isPlaying())
+        return;
+
+    // 4. How hard the player struck the latest key.
+    float inputVelocity = 0.0f;
+
+    if (auto* group = getMidiInputGroupModule())
+        if (auto* input = group->getInput (0))
+            inputVelocity = input->getLastVelocity();
+
+    // 5. The block's triggers.
+    generateTriggers (*heldKeys, inputVelocity, *out, getBlockStartSample(), numSamples);
+}
+
+void AlxTriggerModule::generateTriggers (const juce::MidiKeyboardState& heldKeys, float inputVelocity,
+                                         juce::MidiBuffer& out, double blockStartSample, int numSamples)
+{
+    auto* transport = getTransportModule();
+
+    if (transport == nullptr)
+        return;
+
+    const double samplesPerBeat = getSamplesPerBeat (*transport);
+
+    if (! (samplesPerBeat > 0.0))
+        return;
+
+    // 1., 2. The block's range, in grooved time.
+    const double startPosition = transport->positionInfo.ppqPosition;
+    const double endPosition = startPosition + numSamples / samplesPerBeat;
+    auto* groove = getGrooveModule();
+    const double groovedStart = groove != nullptr ? groove->applyGroove (startPosition) : startPosition;
+    const double groovedEnd = groove != nullptr ? groove->applyGroove (endPosition) : endPosition;
+
+    // 3. Samples per grooved quarter note across this block (only used when there are triggers,
+    //    so the range is not empty).
+    const double samplesPerGroovedBeat = numSamples / (groovedEnd - groovedStart);
+
+    // 4. The triggers.
+    computeTriggerTimes (groovedStart, groovedEnd, triggerTimes, triggerIntervals);
+
+    // 5., 6. Each trigger plays the shaped chord.
+    const float velocityScale = 0.5f * inputVelocity + 0.5f;
+
+    for (size_t i = 0; i < triggerTimes.size(); ++i)
+    {
+        const double t = triggerTimes[i];
+        const double interval = triggerIntervals[i];
+
+        auto* velocityValue = getModulatedVelocity (t, nullptr);
+        auto* gateValue = getModulatedGate (t, nullptr);
+        const float velocity = (float) (velocityValue != nullptr ? velocityValue->getNumber() : 0.0) * velocityScale;
+        const double gate = gateValue != nullptr ? gateValue->getNumber() : 0.0;
+
+        lastTriggerVelocity = velocity;
+        lastNoteLength = saturatingInt (getNoteLength (gate * interval, samplesPerGroovedBeat, samplesPerBeat));
+        lastTriggerBeat.store (t);
+        lastNoteOnSample = std::trunc ((t - groovedStart) * samplesPerGroovedBeat) + blockStartSample;
+
+        emitNotes (shapeChord (heldKeys, t), velocity, out, lastNoteOnSample, lastNoteLength, &notesEmitted);
+    }
+
+    // 7. A key pressed just after a trigger that found no notes.
+    if (! notesEmitted)
+        catchUpLateKeys (heldKeys, out, blockStartSample, transport->sampleRate);
+
+    // 8. The status views refresh once per block with triggers.
+    if (! triggerTimes.empty())
+        if (auto* state = transport->getStateParameter())
+            state->postMessage (AlxMessageKind::triggerStep);
+}
+
+void AlxTriggerModule::catchUpLateKeys (const juce::MidiKeyboardState& heldKeys, juce::MidiBuffer& out,
+                                        double blockStartSample, double sampleRate)
+{
+    bool keyOnChannel1 = false;
+
+    for (int note = 0; note < 128 && ! keyOnChannel1; ++note)
+        keyOnChannel1 = heldKeys.isNoteOn (1, note);
+
+    if (! keyOnChannel1 || ! (sampleRate > 0.0) || ! (lastTriggerVelocity > 0.0f))
+        return;
+
+    // Time since the trigger's note-on. Negative after a rewind or a loop back: the trigger then
+    // lies ahead in the song and nothing is caught up.
+    const double elapsed = blockStartSample - lastNoteOnSample;
+
+    if (! (elapsed >= 0.0 && elapsed / sampleRate <= lateKeyWindowSeconds))
+        return;
+
+    // The rest of the trigger's note, from the block's start (or from the trigger itself when it
+    // lies in this block).
+    const int remaining = saturatingInt (std::trunc ((double) lastNoteLength - elapsed));
+
+    if (remaining <= 0)
+        return;
+
+    emitNotes (shapeChord (heldKeys, lastTriggerBeat.load()), lastTriggerVelocity, out,
+               std::max (lastNoteOnSample, blockStartSample), remaining, &notesEmitted);
+}
+
+void AlxTriggerModule::emitNotes (const juce::MidiKeyboardState& chord, float velocity, juce::MidiBuffer& out,
+                                  double noteOnSample, int length, bool* emitted)
+{
+    bool any = false;
+    const int offset = saturatingInt (noteOnSample - getBlockStartSample());
+    const int noteOffPosition = (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(), latestNoteOffPosition,
+                                                    (juce::int64) offset + (juce::int64) length);
+
+    for (int note = 0; note < 128; ++note)
+    {
+        if (! chord.isNoteOnForChannels (allChannels, note))
+            continue;
+
+        any = true;
+
+        if (length > 0)
+        {
+            out.addEvent (juce::MidiMessage::noteOn (1, note, velocity), offset);
+            out.addEvent (juce::MidiMessage::noteOff (1, note, (juce::uint8) 0), noteOffPosition);
+        }
+    }
+
+    if (emitted != nullptr)
+        *emitted = any;
+}
+
+//==============================================================================
+void AlxTriggerModule::computeTriggerTimes (double fromPosition, double toPosition,
+                                            std::vector<double>& times, std::vector<double>& intervals) const
+{
+    times.clear();
+    intervals.clear();
+
+    if (! std::isfinite (fromPosition) || ! std::isfinite (toPosition))
+        return;
+
+    // The interval at a window's end is the one at the next window's start.
+    double atStart = fromPosition < toPosition ? intervalAt (fromPosition) : 0.0;
+
+    for (juce::int64 k = 0;; ++k)
+    {
+        const double a = fromPosition + (double) k * scanStep;
+
+        if (! (a < toPosition))
+            break;
+
+        const double c = fromPosition + (double) (k + 1) * scanStep;
+        const double atEnd = intervalAt (c);
+        double gridPoint = 0.0;
+
+        if (findGridPoint (a, c, toPosition, atStart, gridPoint))
+        {
+            times.push_back (gridPoint);
+            intervals.push_back (atStart);
+        }
+        else if (atEnd != atStart && findGridPoint (a, c, toPosition, atEnd, gridPoint))
+        {
+            times.push_back (gridPoint);
+            intervals.push_back (atEnd);
+        }
+
+        atStart = atEnd;
+    }
+}
+
+double AlxTriggerModule::getLastTriggerPosition() const
+{
+    return lastTriggerBeat.load();
+}
+
+//==============================================================================
+AlxTriggerDomainSet* AlxTriggerModule::getDomainSet() const { return domainSet; }
+
+AlxParameter* AlxTriggerModule::getGateParameter() const
+{
+    auto* set = getCurrentProgramParameterSet();
+    return set != nullptr ? set->getParameterByIndex (gateParameter) : nullptr;
+}
+
+AlxParameter* AlxTriggerModule::getVelocityParameter() const
+{
+    auto* set = getCurrentProgramParameterSet();
+    return set != nullptr ? set->getParameterByIndex (velocityParameter) : nullptr;
+}
+
+AlxParameter* AlxTriggerModule::getIntervalParameter() const
+{
+    auto* set = getCurrentProgramParameterSet();
+    return set != nullptr ? set->getParameterByIndex (intervalParameter) : nullptr;
+}
+
+AlxValue* AlxTriggerModule::getModulatedInterval (double position, bool* modulated) const
+{
+    return modulatedValue (intervalParameter, position, modulated);
+}
+
+AlxValue* AlxTriggerModule::getModulatedVelocity (double position, bool* modulated) const
+{
+    return modulatedValue (velocityParameter, position, modulated);
+}
+
+AlxValue* AlxTriggerModule::getModulatedGate (double position, bool* modulated) const
+{
+    return modulatedValue (gateParameter, position, modulated);
+}
+
+AlxMidiKeyboardPin* AlxTriggerModule::getKeyboardPin() const
+{
+    return static_cast<AlxMidiKeyboardPin*> (getPin (keyboardPinIndex));
+}
+
+AlxMidiPin* AlxTriggerModule::getMidiInputPin() const
+{
+    return static_cast<AlxMidiPin*> (getPin (midiInputPinIndex));
+}
+
+AlxMidiPin* AlxTriggerModule::getMidiOutputPin() const
+{
+    return static_cast<AlxMidiPin*> (getPin (midiOutputPinIndex));
+}
+
+AlxTransportModule* AlxTriggerModule::getTransportModule() const
+{
+    return dynamic_cast<AlxTransportModule*> (container->findModule (AlxModuleId::transport));
+}
+
+AlxLFOGroupModule* AlxTriggerModule::getLFOGroupModule() const
+{
+    return dynamic_cast<AlxLFOGroupModule*> (container->findModule (AlxModuleId::lfoGroup));
+}
+
+AlxGrooveModule* AlxTriggerModule::getGrooveModule() const
+{
+    return dynamic_cast<AlxGrooveModule*> (container->findModule (AlxModuleId::groove));
+}
+
+AlxArpModule* AlxTriggerModule::getArpModule() const
+{
+    return dynamic_cast<AlxArpModule*> (container->findModule (AlxModuleId::arpeggiator));
+}
+
+AlxMidiInputGroupModule* AlxTriggerModule::getMidiInputGroupModule() const
+{
+    return dynamic_cast<AlxMidiInputGroupModule*> (container->findModule (AlxModuleId::midiInputGroup));
+}
+
+//==============================================================================
+AlxValue* AlxTriggerModule::modulatedValue (int parameterIndex, double position, bool* modulated) const
+{
+    bool unused = false;
+    bool& isModulated = modulated != nullptr ? *modulated : unused;
+    isModulated = false;
+
+    auto* set = getCurrentProgramParameterSet();
+    auto* parameter = set != nullptr ? set->getParameterByIndex (parameterIndex) : nullptr;
+
+    if (parameter == nullptr)
+        return nullptr;
+
+    if (auto* lfos = getLFOGroupModule())
+        return lfos->getModulatedValue (parameter, position, &isModulated);
+
+    const juce::ScopedLock sl (parameter->getLock());
+    return parameter->getValue();
+}
+
+AlxPinBase* AlxTriggerModule::getPin (int index) const
+{
+    const auto& allPins = getPins();
+    return index >= 0 && index < (int) allPins.size() ? allPins[(size_t) index] : nullptr;
+}
+
+double AlxTriggerModule::intervalAt (double position) const
+{
+    auto* value = getModulatedInterval (position, nullptr);
+    return value != nullptr ? value->getNumber() : 0.0;
+}
+
+double AlxTriggerModule::getNoteLength (double groovedLength, double samplesPerGroovedBeat, double samplesPerBeat)
+{
+    // The block's rate of grooved time stands for the whole note. Where the groove holds time
+    // nearly still in the block (a zone whose shift equals its half-width) that rate is huge and
+    // the note would last for hours. The groove moves no position by more than half a quarter
+    // note, so any grooved length passes in at most one quarter note more of real time.
+    return std::min (groovedLength * samplesPerGroovedBeat, (groovedLength + 1.0) * samplesPerBeat);
+}
+
+double AlxTriggerModule::getSamplesPerBeat (const AlxTransportModule& transport) const
+{
+    const double samplesPerBeat = transport.sampleRate / (transport.positionInfo.bpm / 60.0);
+    return std::isfinite (samplesPerBeat) && samplesPerBeat > 0.0 ? samplesPerBeat : 0.0;
+}
+
+double AlxTriggerModule::getBlockStartSample() const
+{
+    auto* transport = getTransportModule();
+
+    if (transport == nullptr)
+        return 0.0;
+
+    return std::floor (getSamplesPerBeat (*transport) * transport->positionInfo.ppqPosition);
+}
+
+const juce::MidiKeyboardState& AlxTriggerModule::shapeChord (const juce::MidiKeyboardState& keys, double position)
+{
+    auto* arp = getArpModule();
+
+    if (arp == nullptr)
+        return keys;
+
+    // Fresh states for every trigger (reset keeps their event records' capacity).
+    maskedChord.reset();
+    doubledChord.reset();
+    arp->applyArpeggio (keys, maskedChord, position);
+    arp->applyDoubling (maskedChord, doubledChord, position);
+    return doubledChord;
+}

@@ -1,0 +1,202 @@
+#pragma once
+
+#include "core/AlxModule.h"
+#include "modules/AlxTriggerDomains.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+#include <vector>
+
+class AlxArpModule;
+class AlxGrooveModule;
+class AlxLFOGroupModule;
+class AlxMidiInputGroupModule;
+class AlxTransportModule;
+
+/*  Module 4000: the pulse of the pattern generator. In every block in which the transport plays
+    it lays a grid of the step interval over the groove's bent time and plays the held chord on
+    each grid point.
+
+        block start/end ──► groove ──► grooved range ──► grid points of the step interval
+                                                              │ for each trigger
+                                                              ▼
+        held keys (pin 0) ──► arpeggiator: note mask ──► doubling ──► note-on + note-off pairs
+                                                                      on channel 1 (pin 2)
+
+    Step interval, velocity and gate are read at each trigger's grooved position, each through
+    its modulation partner ("Mod-Step", "Mod-Velocity", "Mod-Gate"): while a partner names an
+    LFO, the LFO's output chooses the value (modulation replaces). A note-off beyond the block
+    stays in the output with its larger position; the MIDI output module carries it into later
+    blocks. After a block with triggers the transport's state parameter posts triggerStep.
+
+    The root runs the trigger once per block, after the transport and before the MIDI output
+    module; the groove, arpeggiator and LFO group are never run themselves, the trigger asks them.
+*/
+class AlxTriggerModule : public AlxModule
+{
+public:
+    /** Pins, created in this order; the root plugs its cables into them. */
+    enum PinIndex
+    {
+        keyboardPinIndex = 0,  // in   AlxMidiKeyboardPin  held keys from the MIDI input module
+        midiInputPinIndex = 1, // in   AlxMidiPin          the MIDI input module's block (not read)
+        midiOutputPinIndex = 2 // out  AlxMidiPin          the generated notes, for the MIDI output
+    };
+
+    /** Per-program parameters, the same in each of the 128 program sets (host ids 0 .. 5). */
+    enum ParameterIndex
+    {
+        intervalParameter = 0,           // "Step", interval domain; partner 1
+        intervalModulationParameter = 1, // "Mod-Step", modulation source
+        velocityParameter = 2,           // "Velocity", velocity domain; partner 3
+        velocityModulationParameter = 3, // "Mod-Velocity", modulation source
+        gateParameter = 4,               // "Gate", gate domain; partner 5
+        gateModulationParameter = 5,     // "Mod-Gate", modulation source
+        numParameters = 6
+    };
+
+    /** Grid points are searched in windows of this many quarter notes (1/128 of a quarter note). */
+    static constexpr double scanStep = 0.0078125;
+
+    /** The longest time after a trigger, in seconds, in which a key pressed late still sounds. */
+    static constexpr double lateKeyWindowSeconds = 0.25;
+
+    /** Capacity reserved for one block's trigger times, and bytes for the output's events. */
+    static constexpr int reservedTriggers = 1024;
+    static constexpr int reservedEventBytes = 32768;
+
+    /** Creating thread. Id 4000, empty name; initialise builds everything. */
+    explicit AlxTriggerModule (AlxModuleContainer* container);
+
+    /** Message thread. Leaves its parameters' sink lists; the base deletes the parameter sets,
+        then the domain set.
+    */
+    ~AlxTriggerModule() override;
+
+    /** Creating thread: pins, module map, domains, six parameter ids taken in index order with
+        the parameters of all 128 programs and their partners, program 0, parameter map, sink.
+    */
+    void initialise() override;
+
+    /** Host's thread, outside blocks: forgets the latest trigger and reserves the output's
+        capacity. Does not mark the module prepared (it has no children).
+    */
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+
+    /** Audio thread, callback lock held:
+        clearOutput -> held keys -> transport playing? -> input velocity -> generateTriggers.
+    */
+    void renderBlock (int numSamples) override;
+
+    //==============================================================================
+    /** Any thread. */
+    virtual AlxTriggerDomainSet* getDomainSet() const;
+
+    /** Any thread: parameters of the current program's link set. */
+    virtual AlxParameter* getGateParameter() const;
+    virtual AlxParameter* getVelocityParameter() const;
+    virtual AlxParameter* getIntervalParameter() const;
+
+    /** Audio thread (blocks) or message thread (status views): the value in use at a position in
+        quarter notes, the LFO's choice while the partner names one (*modulated true) or else the
+        parameter's own value (*modulated false). modulated may be null. The musical quantity is
+        the value's number. Takes the parameter's lock, its partner's and the LFO engine's.
+    */
+    virtual AlxValue* getModulatedInterval (double position, bool* modulated) const;
+    virtual AlxValue* getModulatedVelocity (double position, bool* modulated) const;
+    virtual AlxValue* getModulatedGate (double position, bool* modulated) const;
+
+    /** Any thread: the pins, null before initialise. */
+    virtual AlxMidiKeyboardPin* getKeyboardPin() const;
+    virtual AlxMidiPin* getMidiInputPin() const;
+    virtual AlxMidiPin* getMidiOutputPin() const;
+
+    /** Audio thread (blocks) or message thread (the LFO view, with vectors of its own): empties
+        both vectors, then appends, in order, each trigger position in [fromPosition,
+        toPosition) and the interval that produced it.
+
+        The range is cut into windows [from + k * scanStep, from + (k + 1) * scanStep) that tile
+        it exactly. A window holds a trigger when it holds a grid point (a whole multiple of the
+        interval, counted from 0) of the interval at its start, or else of a different interval
+        at its end. Touches nothing but the vectors and the locked modulated getter.
+    */
+    virtual void computeTriggerTimes (double fromPosition, double toPosition,
+                                      std::vector<double>& times, std::vector<double>& intervals) const;
+
+    /** Any thread: the grooved position of the latest trigger (0 before the first). */
+    virtual double getLastTriggerPosition() const;
+
+    /** Audio thread, from renderBlock: the block's triggers into out, then the late-key
+        catch-up, then triggerStep when the block had triggers. blockStartSample is the block's
+        start on the transport's sample time line.
+    */
+    virtual void generateTriggers (const juce::MidiKeyboardState& heldKeys, float inputVelocity,
+                                   juce::MidiBuffer& out, double blockStartSample, int numSamples);
+
+    /** Audio thread: for every note of chord (any channel), ascending, a note-on on channel 1
+        at noteOnSample's offset in the current block and its note-off length samples later
+        (never beyond half the int range), both only when length > 0. *emitted (may be null)
+        tells whether chord held any note.
+    */
+    virtual void emitNotes (const juce::MidiKeyboardState& chord, float velocity, juce::MidiBuffer& out,
+                            double noteOnSample, int length, bool* emitted);
+
+    /** Any thread: modules 2000, 7000, 5000, 6000 and 3000 of the container, or null. */
+    virtual AlxTransportModule* getTransportModule() const;
+    virtual AlxLFOGroupModule* getLFOGroupModule() const;
+    virtual AlxGrooveModule* getGrooveModule() const;
+    virtual AlxArpModule* getArpModule() const;
+    virtual AlxMidiInputGroupModule* getMidiInputGroupModule() const;
+
+    //==============================================================================
+    /** Audio thread (and tests): whether the latest trigger's chord held any note; while it did
+        not, a key pressed soon after is caught up.
+    */
+    bool haveNotesBeenEmitted() const noexcept { return notesEmitted; }
+
+private:
+    /** The one place that asks the LFO group for a modulated value. */
+    AlxValue* modulatedValue (int parameterIndex, double position, bool* modulated) const;
+
+    /** Pin index, or null before initialise. */
+    AlxPinBase* getPin (int index) const;
+
+    /** The number of the interval in use at position, 0 when there is none. */
+    double intervalAt (double position) const;
+
+    /** Note length in samples of groovedLength grooved quarter notes: at the block's rate of
+        grooved time, but never longer than the groove's largest shift allows.
+    */
+    static double getNoteLength (double groovedLength, double samplesPerGroovedBeat, double samplesPerBeat);
+
+    /** The transport's samples per quarter note, or 0 when tempo or rate are unusable. */
+    double getSamplesPerBeat (const AlxTransportModule& transport) const;
+
+    /** floor (samples per quarter note * position in quarter notes) of the current block. */
+    double getBlockStartSample() const;
+
+    /** The notes that the arpeggiator makes of keys at position, in doubledChord. */
+    const juce::MidiKeyboardState& shapeChord (const juce::MidiKeyboardState& keys, double position);
+
+    /** Late-key catch-up: a key pressed after a trigger that found no notes sounds for the rest of
+        that trigger's note, at once, when the trigger lies at most lateKeyWindowSeconds back.
+    */
+    void catchUpLateKeys (const juce::MidiKeyboardState& heldKeys, juce::MidiBuffer& out,
+                          double blockStartSample, double sampleRate);
+
+    AlxTriggerDomainSet* domainSet = nullptr;
+
+    // What the latest trigger left behind (audio thread; the position is also read elsewhere).
+    bool notesEmitted = false;
+    double lastNoteOnSample = 0.0;
+    juce::int32 lastNoteLength = 0;
+    std::atomic<double> lastTriggerBeat { 0.0 };
+    float lastTriggerVelocity = 0.0f;
+
+    // Scratch of the block path, reused so that a block allocates nothing.
+    std::vector<double> triggerTimes, triggerIntervals;
+    juce::MidiKeyboardState maskedChord, doubledChord;
+
+    JUCE_DECLARE_NON_COPYABLE (AlxTriggerModule)
+};

@@ -1,0 +1,202 @@
+// Patterns through the built .so: held notes or a built-in track in, triggered notes out to the
+// host or the built-in synthesiser.
+
+#include "alx/testhost/PluginHost.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+
+using alx::testhost::MidiEvent;
+using alx::testhost::PluginHost;
+
+namespace
+{
+constexpr double sampleRate = 44100.0;
+constexpr int blockSize = 512;
+constexpr double bpm = 120.0;
+constexpr double quartersPerBlock = blockSize / (sampleRate * 60.0 / bpm);
+
+struct Note
+{
+    long long sample;
+    int status, key;
+
+    bool operator== (const Note& o) const { return sample == o.sample && status == o.status && key == o.key; }
+};
+
+class PatternThroughHost : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (host.load (ALX_PLUGIN_SO_PATH)) << host.getLastError();
+        host.open();
+        host.prepare (sampleRate, blockSize);
+    }
+
+    void TearDown() override
+    {
+        if (host.hasEffect())
+            host.release();
+        host.unload();
+    }
+
+    /** Rewrites one stored value of the bank and loads it back. */
+    void replaceInBank (const std::string& from, const std::string& to)
+    {
+        auto chunk = host.getChunk (false);
+        std::string text (chunk.begin(), chunk.end());
+        const auto at = text.find (from);
+        ASSERT_NE (at, std::string::npos) << from;
+        text.replace (at, from.size(), to);
+        host.setChunk (std::vector<std::uint8_t> (text.begin(), text.end()), false);
+        settle();
+    }
+
+    /** Lets the plug-in's own message thread deliver what a change posted (device and source
+        changes rewind the transport there), with the host stopped.
+    */
+    void settle()
+    {
+        for (int i = 0; i < 10; ++i)
+        {
+            host.setTransport (bpm, 0.0, false);
+            host.process (blockSize);
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
+    }
+
+    /** Runs blocks with the host playing from ppq, collecting note-ons and note-offs. */
+    std::vector<Note> play (double ppq, int blocks, const std::vector<MidiEvent>& firstBlockIn = {})
+    {
+        std::vector<Note> notes;
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            host.setTransport (bpm, ppq + b * quartersPerBlock, true, (ppq + b * quartersPerBlock) * sampleRate * 60.0 / bpm);
+            auto result = host.process (blockSize, b == 0 ? firstBlockIn : std::vector<MidiEvent> {});
+
+            for (auto& e : result.midiOut)
+            {
+                if (e.bytes.size() == 3 && (e.bytes[0] & 0xe0) == 0x80)
+                {
+                    const bool on = (e.bytes[0] & 0xf0) == 0x90 && e.bytes[2] > 0;
+                    notes.push_back ({ (long long) b * blockSize + e.sampleOffset, on ? 0x90 : 0x80, e.bytes[1] });
+                }
+            }
+
+            lastAudio = result.audio;
+        }
+
+        return notes;
+    }
+
+    double rmsOfBlocks (double ppq, int blocks, const std::vector<MidiEvent>& firstBlockIn = {}, int slowBlocks = 0)
+    {
+        double sum = 0.0;
+        long long count = 0;
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            host.setTransport (bpm, ppq + b * quartersPerBlock, true);
+            auto result = host.process (blockSize, b == 0 ? firstBlockIn : std::vector<MidiEvent> {});
+
+            // Time for the plug-in's message thread to deliver the transport's start.
+            if (b < slowBlocks)
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+
+            for (auto& channel : result.audio)
+                for (float s : channel)
+                {
+                    sum += (double) s * s;
+                    ++count;
+                }
+
+            lastAudio = result.audio;
+        }
+
+        return std::sqrt (sum / (double) std::max (count, 1LL));
+    }
+
+    PluginHost host;
+    std::vector<std::vector<float>> lastAudio;
+};
+
+int findParameterValue (PluginHost& host, int index, const std::string& text)
+{
+    for (int step = 0; step <= 1000; ++step)
+    {
+        host.setParameter (index, (float) step / 1000.0f);
+        if (host.getParameterDisplay (index) == text)
+            return step;
+    }
+
+    return -1;
+}
+} // namespace
+
+TEST_F (PatternThroughHost, ADemonstrationTrackPlaysTheTriggeredPatternToTheHostAndReplaysIt)
+{
+    replaceInBank ("<pv i=\"0\" v=\"Built-in synth\"/>", "<pv i=\"0\" v=\"VST host\"/>");
+
+    // The host stops (the transport resets and lets go of every key), then plays from a quarter
+    // note before the second chord; the transport follows once the plug-in's message thread
+    // has delivered the start.
+    auto pass = [this]
+    {
+        settle();
+
+        std::vector<Note> notes;
+        const int blocks = (int) std::ceil (9.0 / quartersPerBlock);
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (auto& n : play (7.0 + b * quartersPerBlock, 1))
+                if (n.status == 0x90)
+                    notes.push_back ({ n.sample + (long long) b * blockSize, n.status, n.key });
+
+            if (b < 20)
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+
+        return notes;
+    };
+
+    const auto first = pass();
+
+    EXPECT_GT (first.size(), 8u) << "the chords are struck on the grid";
+    EXPECT_EQ (pass(), first) << "the same note-ons at the same times";
+}
+
+TEST_F (PatternThroughHost, AHeldChordSoundsOnTheBuiltInSynthesiserAtTheLevelOfTheGain)
+{
+    replaceInBank ("<pv i=\"0\" v=\"Track\"/>", "<pv i=\"0\" v=\"VST host\"/>");
+
+    const std::vector<MidiEvent> chord = { { 0, { 0x90, 60, 100 } }, { 0, { 0x90, 64, 100 } }, { 0, { 0x90, 67, 100 } } };
+    const int gainIndex = 32;
+    const int blocks = (int) std::ceil (4.0 / quartersPerBlock);
+
+    const double loud = rmsOfBlocks (0.0, blocks, chord, 20);
+    EXPECT_GT (loud, 0.0);
+
+    ASSERT_GE (findParameterValue (host, gainIndex, "-12.0 dB"), 0) << host.getParameterDisplay (gainIndex);
+    const double quieter = rmsOfBlocks (4.0, blocks);
+    EXPECT_GT (quieter, 0.0);
+    EXPECT_LT (quieter, loud);
+
+    ASSERT_GE (findParameterValue (host, gainIndex, "-oo dB"), 0);
+    rmsOfBlocks (8.0, 4); // the ramp down
+    rmsOfBlocks (9.0, 1);
+
+    int nonZero = 0;
+    for (auto& channel : lastAudio)
+        for (float s : channel)
+            nonZero += s != 0.0f ? 1 : 0;
+
+    EXPECT_EQ (nonZero, 1) << "silence but for the one sample that keeps hosts from sleeping";
+}
