@@ -151,6 +151,18 @@ AlxParameter* AlxModule::addGlobalParameter (AlxDomain* domain, const juce::Stri
                                { return new AlxRealParameter (set, index, parameterId, domain, shortName, longName, helpText); });
 }
 
+void AlxModule::addModulatedProgramParameter (AlxDomain* domain, const juce::String& partnerName)
+{
+    const int index = programParameterSets.front()->size();
+    auto* modulationSource = container->getGeneralDomainSet()->getDomain (AlxGeneralDomainSet::modulationSource);
+
+    addProgramParameter (domain, {});
+    addProgramParameter (modulationSource, partnerName);
+
+    for (auto* set : programParameterSets)
+        set->getParameterByIndex (index)->setModulationParameter (set->getParameterByIndex (index + 1));
+}
+
 AlxParameterSet* AlxModule::getGlobalParameterSet() const { return globalParameters; }
 const std::vector<AlxParameterSet*>& AlxModule::getProgramParameterSets() const { return programParameterSets; }
 
@@ -176,6 +188,11 @@ void AlxModule::selectProgram (int index)
 
 int AlxModule::getProgramIndex() const { return programIndex; }
 AlxLinkParameterSet* AlxModule::getCurrentProgramParameterSet() const { return currentProgramParameters; }
+
+AlxParameter* AlxModule::getCurrentProgramParameter (int index) const
+{
+    return currentProgramParameters != nullptr ? currentProgramParameters->getParameterByIndex (index) : nullptr;
+}
 void AlxModule::programSelected() {}
 
 //==============================================================================

@@ -55,6 +55,9 @@ public:
     virtual void selectProgram (int index);
     virtual int getProgramIndex() const;
     virtual AlxLinkParameterSet* getCurrentProgramParameterSet() const;
+
+    /** Any thread: the current-program link at a parameter index, or null. */
+    AlxParameter* getCurrentProgramParameter (int index) const;
     virtual void programSelected();
 
     //==============================================================================
@@ -206,6 +209,12 @@ protected:
                                        const juce::String& longName = {}, const juce::String& helpText = {});
     AlxParameter* addGlobalParameter (AlxDomain* domain, const juce::String& shortName,
                                       const juce::String& longName = {}, const juce::String& helpText = {});
+
+    /** Adds a per-program parameter on the domain, then its modulation partner named
+        partnerName on the general modulation-source domain ("None", "LFO1", "LFO2"), and links
+        the two in every program.
+    */
+    void addModulatedProgramParameter (AlxDomain* domain, const juce::String& partnerName);
 
     /** Registers this module in the container's module map under its id. */
     void registerInModuleMap();

@@ -33,11 +33,6 @@ void switchOn (juce::MidiKeyboardState& out, int note)
         out.noteOn (outputChannel, note, 1.0f);
 }
 
-AlxParameter* currentProgramParameter (const AlxModule& module, int index)
-{
-    auto* set = module.getCurrentProgramParameterSet();
-    return set != nullptr ? set->getParameterByIndex (index) : nullptr;
-}
 } // namespace
 
 //==============================================================================
@@ -59,26 +54,18 @@ void AlxArpModule::initialise()
                           registerInModuleMap();
                           domainSet = setDomainSet (new AlxArpDomainSet());
 
-                          auto* modulationSource = container->getGeneralDomainSet()->getDomain (AlxGeneralDomainSet::modulationSource);
-
-                          addProgramParameter (domainSet->getDoublingDomain(), {});
-                          addProgramParameter (modulationSource, "Mod-Doubling");
-                          addProgramParameter (domainSet->getArpeggioDomain(), {});
-                          addProgramParameter (modulationSource, "Mod-Arp");
-
-                          for (auto* set : getProgramParameterSets())
-                              for (int i : { doublingParameter, arpeggioParameter })
-                                  set->getParameterByIndex (i)->setModulationParameter (set->getParameterByIndex (i + 1));
+                          addModulatedProgramParameter (domainSet->getDoublingDomain(), "Mod-Doubling");
+                          addModulatedProgramParameter (domainSet->getArpeggioDomain(), "Mod-Arp");
                       });
 }
 
 //==============================================================================
 AlxArpDomainSet* AlxArpModule::getDomainSet() const { return domainSet; }
 
-AlxParameter* AlxArpModule::getDoublingParameter() const { return currentProgramParameter (*this, doublingParameter); }
-AlxParameter* AlxArpModule::getArpeggioParameter() const { return currentProgramParameter (*this, arpeggioParameter); }
-AlxParameter* AlxArpModule::getDoublingModulationParameter() const { return currentProgramParameter (*this, doublingModulationParameter); }
-AlxParameter* AlxArpModule::getArpeggioModulationParameter() const { return currentProgramParameter (*this, arpeggioModulationParameter); }
+AlxParameter* AlxArpModule::getDoublingParameter() const { return getCurrentProgramParameter (doublingParameter); }
+AlxParameter* AlxArpModule::getArpeggioParameter() const { return getCurrentProgramParameter (arpeggioParameter); }
+AlxParameter* AlxArpModule::getDoublingModulationParameter() const { return getCurrentProgramParameter (doublingModulationParameter); }
+AlxParameter* AlxArpModule::getArpeggioModulationParameter() const { return getCurrentProgramParameter (arpeggioModulationParameter); }
 
 AlxValue* AlxArpModule::getModulatedDoubling (double position, bool* modulated) const
 {

@@ -7,15 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-AlxParameter* currentProgramParameter (const AlxModule& module, int index)
-{
-    auto* set = module.getCurrentProgramParameterSet();
-    return set != nullptr ? set->getParameterByIndex (index) : nullptr;
-}
-} // namespace
-
 //==============================================================================
 AlxGrooveModule::AlxGrooveModule (AlxModuleContainer* c) : AlxModule (c, AlxModuleId::groove, {})
 {
@@ -35,30 +26,21 @@ void AlxGrooveModule::initialise()
                           registerInModuleMap();
                           domainSet = setDomainSet (new AlxGrooveDomainSet());
 
-                          auto* modulationSource = container->getGeneralDomainSet()->getDomain (AlxGeneralDomainSet::modulationSource);
-
-                          addProgramParameter (domainSet->getPatternDomain(), {});
-                          addProgramParameter (modulationSource, "Mod-Beats");
-                          addProgramParameter (domainSet->getAmountDomain(), {});
-                          addProgramParameter (modulationSource, "Mod-Groove");
-                          addProgramParameter (domainSet->getWidthDomain(), {});
-                          addProgramParameter (modulationSource, "Mod-Width");
-
-                          for (auto* set : getProgramParameterSets())
-                              for (int i : { patternParameter, amountParameter, widthParameter })
-                                  set->getParameterByIndex (i)->setModulationParameter (set->getParameterByIndex (i + 1));
+                          addModulatedProgramParameter (domainSet->getPatternDomain(), "Mod-Beats");
+                          addModulatedProgramParameter (domainSet->getAmountDomain(), "Mod-Groove");
+                          addModulatedProgramParameter (domainSet->getWidthDomain(), "Mod-Width");
                       });
 }
 
 //==============================================================================
 AlxGrooveDomainSet* AlxGrooveModule::getDomainSet() const { return domainSet; }
 
-AlxParameter* AlxGrooveModule::getPatternParameter() const { return currentProgramParameter (*this, patternParameter); }
-AlxParameter* AlxGrooveModule::getAmountParameter() const { return currentProgramParameter (*this, amountParameter); }
-AlxParameter* AlxGrooveModule::getWidthParameter() const { return currentProgramParameter (*this, widthParameter); }
-AlxParameter* AlxGrooveModule::getPatternModulationParameter() const { return currentProgramParameter (*this, patternModulationParameter); }
-AlxParameter* AlxGrooveModule::getAmountModulationParameter() const { return currentProgramParameter (*this, amountModulationParameter); }
-AlxParameter* AlxGrooveModule::getWidthModulationParameter() const { return currentProgramParameter (*this, widthModulationParameter); }
+AlxParameter* AlxGrooveModule::getPatternParameter() const { return getCurrentProgramParameter (patternParameter); }
+AlxParameter* AlxGrooveModule::getAmountParameter() const { return getCurrentProgramParameter (amountParameter); }
+AlxParameter* AlxGrooveModule::getWidthParameter() const { return getCurrentProgramParameter (widthParameter); }
+AlxParameter* AlxGrooveModule::getPatternModulationParameter() const { return getCurrentProgramParameter (patternModulationParameter); }
+AlxParameter* AlxGrooveModule::getAmountModulationParameter() const { return getCurrentProgramParameter (amountModulationParameter); }
+AlxParameter* AlxGrooveModule::getWidthModulationParameter() const { return getCurrentProgramParameter (widthModulationParameter); }
 
 AlxValue* AlxGrooveModule::getModulatedPattern (double position, bool* modulated) const
 {

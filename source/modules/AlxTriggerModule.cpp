@@ -108,18 +108,9 @@ void AlxTriggerModule::initialise()
 
                           domainSet = setDomainSet (new AlxTriggerDomainSet());
 
-                          auto* modulationSource = container->getGeneralDomainSet()->getDomain (AlxGeneralDomainSet::modulationSource);
-
-                          addProgramParameter (domainSet->getIntervalDomain(), {});
-                          addProgramParameter (modulationSource, "Mod-Step");
-                          addProgramParameter (domainSet->getVelocityDomain(), {});
-                          addProgramParameter (modulationSource, "Mod-Velocity");
-                          addProgramParameter (domainSet->getGateDomain(), {});
-                          addProgramParameter (modulationSource, "Mod-Gate");
-
-                          for (auto* set : getProgramParameterSets())
-                              for (int i : { intervalParameter, velocityParameter, gateParameter })
-                                  set->getParameterByIndex (i)->setModulationParameter (set->getParameterByIndex (i + 1));
+                          addModulatedProgramParameter (domainSet->getIntervalDomain(), "Mod-Step");
+                          addModulatedProgramParameter (domainSet->getVelocityDomain(), "Mod-Velocity");
+                          addModulatedProgramParameter (domainSet->getGateDomain(), "Mod-Gate");
                       });
 }
 
