@@ -4,6 +4,15 @@
 #include "plugin/AlxPresetFile.h"
 #include "plugin/AlxStateChunk.h"
 
+const juce::XmlElement* alxFirstElementChild (const juce::XmlElement& parent)
+{
+    for (auto* child : parent.getChildIterator())
+        if (! child->isTextElement())
+            return child;
+
+    return nullptr;
+}
+
 const juce::XmlElement* alxFirstChildIgnoringCase (const juce::XmlElement& parent, const char* tag)
 {
     for (auto* child : parent.getChildIterator())

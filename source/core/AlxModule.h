@@ -251,5 +251,8 @@ private:
 inline bool alxTagIs (const juce::XmlElement& e, const char* tag) { return e.getTagName() == tag; }
 inline bool alxTagIsIgnoringCase (const juce::XmlElement& e, const char* tag) { return e.getTagName().equalsIgnoreCase (tag); }
 
+/** The first child that is an element (not text), or null. */
+const juce::XmlElement* alxFirstElementChild (const juce::XmlElement& parent);
+
 /** The first child element whose tag equals tag ignoring case, or null. */
 const juce::XmlElement* alxFirstChildIgnoringCase (const juce::XmlElement& parent, const char* tag);

@@ -69,17 +69,6 @@ void AlxMidiInputGroupModule::applyExtensionXml (const juce::XmlElement& ext, bo
     if (currentProgramOnly || deviceManager == nullptr)
         return;
 
-    const juce::XmlElement* list = nullptr;
-
-    for (auto* child : ext.getChildIterator())
-    {
-        if (! child->isTextElement())
-        {
-            list = child;
-            break;
-        }
-    }
-
-    deviceManager->applyXml (list);
+    deviceManager->applyXml (alxFirstElementChild (ext));
     updateDeviceDomain();
 }

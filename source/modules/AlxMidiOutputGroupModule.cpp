@@ -73,18 +73,7 @@ void AlxMidiOutputGroupModule::applyExtensionXml (const juce::XmlElement& ext, b
     if (currentProgramOnly || deviceManager == nullptr)
         return;
 
-    const juce::XmlElement* list = nullptr;
-
-    for (auto* child : ext.getChildIterator())
-    {
-        if (! child->isTextElement())
-        {
-            list = child;
-            break;
-        }
-    }
-
-    deviceManager->applyXml (list);
+    deviceManager->applyXml (alxFirstElementChild (ext));
     updateDeviceDomain();
 }
 
