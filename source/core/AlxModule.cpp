@@ -3,6 +3,7 @@
 #include "core/AlxDiagnostics.h"
 #include "plugin/AlxPresetFile.h"
 #include "plugin/AlxStateChunk.h"
+#include "plugin/AlxStateVersion.h"
 
 const juce::XmlElement* alxFirstElementChild (const juce::XmlElement& parent)
 {
@@ -526,23 +527,8 @@ void AlxModule::clearOutputs()
 //==============================================================================
 void AlxModule::setBankState (const void* data, int size)
 {
-    std::shared_ptr<juce::XmlElement> document (alxParseStateChunk (data, size));
-
-    if (document == nullptr)
-        return;
-
-    document = checkStateXml (document, "fxb");
-
-    if (document == nullptr)
-        return;
-
-    if (auto* mod = document->getFirstChildElement())
-    {
-        applyStateXml (*mod, false, 0, false);
-        notifyDomainsChanged();
-        notifyStateRestored();
-        notifyParameterValues();
-    }
+    // The host's chunk path stays silent: whether anything was applied is not reported.
+    alxApplyBankState (*this, data, size);
 }
 
 void AlxModule::getBankState (juce::MemoryBlock& destination) const
@@ -554,26 +540,7 @@ void AlxModule::getBankState (juce::MemoryBlock& destination) const
 
 void AlxModule::setProgramState (int index, const void* data, int size)
 {
-    if (index < 0 || index >= numPrograms)
-        return;
-
-    std::shared_ptr<juce::XmlElement> document (alxParseStateChunk (data, size));
-
-    if (document == nullptr)
-        return;
-
-    document = checkStateXml (document, "fxp");
-
-    if (document == nullptr)
-        return;
-
-    if (auto* mod = document->getFirstChildElement())
-    {
-        applyStateXml (*mod, true, index, false);
-        notifyDomainsChanged();
-        notifyStateRestored();
-        notifyParameterValues();
-    }
+    alxApplyProgramState (*this, index, data, size);
 }
 
 void AlxModule::getProgramState (int index, juce::MemoryBlock& destination) const
@@ -592,13 +559,12 @@ bool AlxModule::saveBankFile (const juce::File& file) const
 
 bool AlxModule::loadBankFile (const juce::File& file)
 {
+    // A user's load that applies nothing (unreadable file, wrong magics, a document that does
+    // not parse or that the gate rejects) reports failure, so that the editor can say so.
     juce::MemoryBlock chunk;
 
-    if (! alxReadBankFile (file, chunk))
-        return false;
-
-    setBankState (chunk.getData(), (int) chunk.getSize());
-    return true;
+    return alxReadBankFile (file, chunk)
+           && alxApplyBankState (*this, chunk.getData(), (int) chunk.getSize());
 }
 
 bool AlxModule::saveProgramFile (int index, const juce::File& file) const
@@ -612,11 +578,8 @@ bool AlxModule::loadProgramFile (int index, const juce::File& file)
 {
     juce::MemoryBlock chunk;
 
-    if (! alxReadProgramFile (file, chunk))
-        return false;
-
-    setProgramState (index, chunk.getData(), (int) chunk.getSize());
-    return true;
+    return alxReadProgramFile (file, chunk)
+           && alxApplyProgramState (*this, index, chunk.getData(), (int) chunk.getSize());
 }
 
 void AlxModule::loadFactoryBank() {}

@@ -3,6 +3,7 @@
 #include "plugin/AlxStateChunk.h"
 
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -75,8 +76,13 @@ bool alxExtractChunk (const void* fileData, size_t fileSize, bool bank, juce::Me
         || std::memcmp (d + 8, bank ? "FBCh" : "FPCh", 4) != 0)
         return false;
 
-    const auto declared = (size_t) getBigEndian (d + headerSize - 4);
-    const auto present = juce::jmin (declared, fileSize - headerSize);
+    const auto declared = getBigEndian (d + headerSize - 4);
+
+    // The size is a signed 32-bit field: a negative one is damage, not a length.
+    if (declared > (juce::uint32) std::numeric_limits<juce::int32>::max())
+        return false;
+
+    const auto present = juce::jmin ((size_t) declared, fileSize - headerSize);
 
     // Never allocate more than the bytes present, plus the terminating NUL of the text.
     chunk.setSize (present + 1, true);
@@ -105,6 +111,11 @@ bool alxWriteFileSafely (const juce::File& file, const juce::MemoryBlock& data)
             return false;
     }
 
+    // JUCE's stream does not report a short write of its buffer (a full disk, a size limit):
+    // the file on disk must hold every byte before it replaces the user's file.
+    if (temp.getFile().getSize() != (juce::int64) data.getSize())
+        return false;
+
     return temp.overwriteTargetFileWithTemporary();
 }
 
@@ -125,7 +136,8 @@ bool alxReadWholeFile (const juce::File& file, juce::MemoryBlock& data, juce::in
     if (! in.openedOk())
         return false;
 
-    return in.readIntoMemoryBlock (data) == (size_t) size;
+    // Never more than the size found above: a device or a file that grows is not read on and on.
+    return in.readIntoMemoryBlock (data, (ssize_t) size) == (size_t) size;
 }
 
 bool alxWriteBankFile (const juce::File& file, const juce::MemoryBlock& chunk, juce::int32 pluginId, int)

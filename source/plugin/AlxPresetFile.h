@@ -21,9 +21,10 @@ void alxBuildProgramFile (const juce::MemoryBlock& chunk, juce::MemoryBlock& fil
 /** Fills the block with a bank file around the chunk. */
 void alxBuildBankFile (const juce::MemoryBlock& chunk, juce::MemoryBlock& file, juce::int32 pluginId);
 
-/** The chunk of a program or bank file held in memory. False when the magics do not match or the
-    data is shorter than the header. A chunk cut short keeps only the bytes present, followed by a
-    NUL byte, so it parses as the text it holds.
+/** The chunk of a program or bank file held in memory. False when the magics do not match, the
+    data is shorter than the header or the chunk size is negative. At most the bytes present are
+    taken, followed by a NUL byte: a chunk cut short parses as the text it holds (and fails), and
+    a size of 0xFFFFFFFF in a small file allocates nothing beyond the file.
 */
 bool alxExtractChunk (const void* fileData, size_t fileSize, bool bank, juce::MemoryBlock& chunk);
 
@@ -35,7 +36,10 @@ bool alxWriteFileSafely (const juce::File& file, const juce::MemoryBlock& data);
 /** Reads the whole file (at most maxBytes). False when it cannot be read completely. */
 bool alxReadWholeFile (const juce::File& file, juce::MemoryBlock& data, juce::int64 maxBytes);
 
-/** Message thread. The four file operations of the root, around the chunk. */
+/** Message thread. The halves of the root's four file operations around the chunk. A write is
+    true only when the whole file replaced the old one; a read is true only when the file could
+    be read completely (at most maxStateChunkBytes plus its header) and is a file of that kind.
+*/
 bool alxWriteBankFile (const juce::File& file, const juce::MemoryBlock& chunk, juce::int32 pluginId, int numPrograms);
 bool alxReadBankFile (const juce::File& file, juce::MemoryBlock& chunk);
 bool alxWriteProgramFile (const juce::File& file, const juce::MemoryBlock& chunk, juce::int32 pluginId, int numPrograms, const juce::String& name);

@@ -129,9 +129,11 @@ bool AlxProgramModule::handleMessage (void* sender, int kind, int ticks)
                 root->selectProgram (parameter->getValueIndex());
         }
 
-        // Tell the host outside the lock: it may take locks of its own.
+        // Tell the host outside the lock: it may take locks of its own. Only the program and
+        // the names changed; the default details would also mark the latency as changed, which
+        // makes some hosts re-query the plug-in's I/O on every program change.
         if (auto* filter = container->getFilter())
-            filter->updateHostDisplay();
+            filter->updateHostDisplay (juce::AudioProcessorListener::ChangeDetails {}.withProgramChanged (true).withParameterInfoChanged (true));
 
         return true;
     }
@@ -178,4 +180,19 @@ void AlxProgramModule::applyExtensionXml (const juce::XmlElement& ext, bool curr
     {
         domain->restoreFromXml (first, notify);
     }
+}
+
+juce::String AlxProgramModule::getLastUsedFileKey (bool bank)
+{
+    return juce::String ("lastUsedFileNameWin") + (bank ? "fxb" : "fxp");
+}
+
+juce::String AlxProgramModule::getLastUsedFile (bool bank) const
+{
+    return getProperties()->getValue (getLastUsedFileKey (bank));
+}
+
+void AlxProgramModule::setLastUsedFile (bool bank, const juce::String& path)
+{
+    getProperties()->setValue (getLastUsedFileKey (bank), path);
 }

@@ -11,7 +11,10 @@
 #include "modules/AlxSynthModule.h"
 #include "modules/AlxTriggerModule.h"
 #include "modules/AlxTransportModule.h"
+#include "plugin/AlxFactoryBank.h"
+#include "plugin/AlxLegacyState.h"
 #include "plugin/AlxModuleId.h"
+#include "plugin/AlxStateVersion.h"
 #include "plugin/AlxProgramModule.h"
 
 #include <cmath>
@@ -160,6 +163,26 @@ juce::String AlxQuorvantineModule::getTypeName() const { return "quorvantine"; }
 juce::int32 AlxQuorvantineModule::getTypeCode() const
 {
     return (juce::int32) (((juce::uint32) 'Z' << 24) | ((juce::uint32) 'K' << 16) | ((juce::uint32) '0' << 8) | (juce::uint32) '4');
+}
+
+void AlxQuorvantineModule::loadFactoryBank()
+{
+    alxLoadFactoryBank (*this);
+}
+
+std::shared_ptr<juce::XmlElement> AlxQuorvantineModule::checkStateXml (std::shared_ptr<juce::XmlElement> document, const juce::String& expectedKind) const
+{
+    return alxCheckStateXml (*this, std::move (document), expectedKind);
+}
+
+std::shared_ptr<juce::XmlElement> AlxQuorvantineModule::convertLegacyState (const juce::XmlElement& legacy, const juce::String& kind) const
+{
+    return alxConvertLegacyState (*this, legacy, kind);
+}
+
+void AlxQuorvantineModule::mapLegacyParameter (int legacyNumber, int& moduleId, int& parameterIndex, bool& negative) const
+{
+    alxMapLegacyParameter (legacyNumber, moduleId, parameterIndex, negative);
 }
 
 void AlxQuorvantineModule::handleHostBlock (juce::AudioBuffer<float>&, juce::AudioBuffer<float>& output, juce::MidiBuffer& midi)

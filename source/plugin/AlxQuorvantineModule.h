@@ -47,6 +47,16 @@ public:
     juce::String getTypeName() const override;
     juce::int32 getTypeCode() const override;
 
+    /** Creating thread: fills the 128 programs from the compiled-in factory bank. */
+    void loadFactoryBank() override;
+
+    /** Any thread: the version gate of every state document (1.9, 1.5, 1.1 as they are; 1.0
+        converted; anything else refused).
+    */
+    std::shared_ptr<juce::XmlElement> checkStateXml (std::shared_ptr<juce::XmlElement> document, const juce::String& expectedKind) const override;
+    virtual std::shared_ptr<juce::XmlElement> convertLegacyState (const juce::XmlElement& legacy, const juce::String& kind) const;
+    virtual void mapLegacyParameter (int legacyNumber, int& moduleId, int& parameterIndex, bool& negative) const;
+
     /** Audio thread: lends the host's buffers to the host cables for one block. */
     void handleHostBlock (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, juce::MidiBuffer& midi) override;
 

@@ -374,7 +374,7 @@ TEST (AlxFilter, TheRealPlugInIsNamedAfterItsRootAndHasTheBankOfPrograms)
     std::unique_ptr<juce::AudioProcessor> plugin (createPluginFilter());
     EXPECT_EQ (plugin->getName(), "quorvantine");
     EXPECT_EQ (plugin->getNumPrograms(), 128);
-    EXPECT_EQ (plugin->getProgramName (0), "Untitled 0");
+    EXPECT_EQ (plugin->getProgramName (0), "Quarter Stabs") << "the factory bank is loaded";
     EXPECT_EQ (plugin->getProgramName (127), "Untitled 127");
     EXPECT_TRUE (plugin->acceptsMidi());
     EXPECT_TRUE (plugin->producesMidi());
