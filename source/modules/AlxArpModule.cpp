@@ -151,16 +151,5 @@ AlxLFOGroupModule* AlxArpModule::getLFOGroupModule() const
 
 AlxValue* AlxArpModule::modulatedValue (AlxParameter* parameter, double position, bool* modulated) const
 {
-    bool unused = false;
-    bool& isModulated = modulated != nullptr ? *modulated : unused;
-    isModulated = false;
-
-    if (parameter == nullptr)
-        return nullptr;
-
-    if (auto* lfos = getLFOGroupModule())
-        return lfos->getModulatedValue (parameter, position, &isModulated);
-
-    const juce::ScopedLock sl (parameter->getLock());
-    return parameter->getValue();
+    return AlxLFOGroupModule::modulatedValueOf (getLFOGroupModule(), parameter, position, modulated);
 }

@@ -151,18 +151,7 @@ AlxLFOGroupModule* AlxGrooveModule::getLFOGroupModule() const
 
 AlxValue* AlxGrooveModule::modulatedValue (AlxParameter* parameter, double position, bool* modulated) const
 {
-    bool unused = false;
-    bool& isModulated = modulated != nullptr ? *modulated : unused;
-    isModulated = false;
-
-    if (parameter == nullptr)
-        return nullptr;
-
-    if (auto* lfos = getLFOGroupModule())
-        return lfos->getModulatedValue (parameter, position, &isModulated);
-
-    const juce::ScopedLock sl (parameter->getLock());
-    return parameter->getValue();
+    return AlxLFOGroupModule::modulatedValueOf (getLFOGroupModule(), parameter, position, modulated);
 }
 
 void AlxGrooveModule::getTimeSignature (int& numerator, int& denominator) const

@@ -139,6 +139,22 @@ AlxParameter* AlxLFOGroupModule::getPulseWidthParameter() const { return getSele
 AlxParameter* AlxLFOGroupModule::getDeviationParameter() const { return getSelectedLfoProgramParameter (AlxLFOModule::deviationParameter); }
 
 //==============================================================================
+AlxValue* AlxLFOGroupModule::modulatedValueOf (const AlxLFOGroupModule* group, AlxParameter* parameter, double position, bool* modulated)
+{
+    bool unused = false;
+    bool& isModulated = modulated != nullptr ? *modulated : unused;
+    isModulated = false;
+
+    if (parameter == nullptr)
+        return nullptr;
+
+    if (group != nullptr)
+        return group->getModulatedValue (parameter, position, &isModulated);
+
+    const juce::ScopedLock sl (parameter->getLock());
+    return parameter->getValue();
+}
+
 AlxValue* AlxLFOGroupModule::getModulatedValue (AlxParameter* parameter, double position, bool* modulated) const
 {
     bool isModulated = false;

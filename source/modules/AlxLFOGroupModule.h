@@ -106,6 +106,11 @@ public:
     */
     virtual AlxValue* getModulatedValue (AlxParameter* parameter, double position, bool* modulated) const;
 
+    /** Audio thread: getModulatedValue of the group, or the parameter's own value when there is
+        no group; null for a null parameter. modulated may be null.
+    */
+    static AlxValue* modulatedValueOf (const AlxLFOGroupModule* group, AlxParameter* parameter, double position, bool* modulated);
+
     /** Same threads: the LFO output (0..1) for parameter at position with the given time
         signature, which the engine takes first (rebuilding its table within its capacity when it
         changed); 0 with *modulated false when the partner is missing or "None". modulated may be

@@ -402,21 +402,7 @@ AlxMidiInputGroupModule* AlxTriggerModule::getMidiInputGroupModule() const
 //==============================================================================
 AlxValue* AlxTriggerModule::modulatedValue (int parameterIndex, double position, bool* modulated) const
 {
-    bool unused = false;
-    bool& isModulated = modulated != nullptr ? *modulated : unused;
-    isModulated = false;
-
-    auto* set = getCurrentProgramParameterSet();
-    auto* parameter = set != nullptr ? set->getParameterByIndex (parameterIndex) : nullptr;
-
-    if (parameter == nullptr)
-        return nullptr;
-
-    if (auto* lfos = getLFOGroupModule())
-        return lfos->getModulatedValue (parameter, position, &isModulated);
-
-    const juce::ScopedLock sl (parameter->getLock());
-    return parameter->getValue();
+    return AlxLFOGroupModule::modulatedValueOf (getLFOGroupModule(), getCurrentProgramParameter (parameterIndex), position, modulated);
 }
 
 AlxPinBase* AlxTriggerModule::getPin (int index) const
