@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, builds and runs every test: a debug build, then the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets of the state readers for a
+# bounded time each (clang, libFuzzer, AddressSanitizer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,3 +25,9 @@ run_suite build/debug -DCMAKE_BUILD_TYPE=Debug
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DALX_SANITIZE=ON -DALX_BUILD_BENCH=OFF
+
+# Only the fuzz targets are built here (the plug-in binaries were linked twice already).
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DALX_SANITIZE=ON \
+    -DALX_BUILD_FUZZ=ON -DALX_BUILD_TESTS=OFF -DALX_BUILD_BENCH=OFF -DALX_FUZZ_SECONDS=30
+cmake --build build/fuzz --parallel "$jobs" --target alx_fuzz_state_chunk alx_fuzz_preset_file alx_fuzz_legacy_state
+ctest --test-dir build/fuzz --output-on-failure --parallel "$jobs" --timeout 600 -L fuzz
