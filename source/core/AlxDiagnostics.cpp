@@ -22,7 +22,7 @@ std::function<void (const juce::String&)>& handlerSlot()
 
 locale_t cNumericLocale()
 {
-    static const locale_t c = newlocale (LC_NUMERIC_MASK, "C", (locale_t) 0);
+    static const locale_t c = newlocale (LC_NUMERIC_MASK, "C", nullptr);
     return c;
 }
 } // namespace

@@ -27,6 +27,7 @@ public:
     }
 
     int peek() const noexcept { return next; }
+    int getFirst() const noexcept { return first; }
 
 private:
     int first, step, next;
