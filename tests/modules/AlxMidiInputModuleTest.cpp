@@ -7,6 +7,8 @@
 #include "support/AlxTestSupport.h"
 #include "modules/AlxMidiInputFakeDevices.h"
 
+#include "support/AlxMidiTestEvents.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,33 +18,8 @@ namespace
 {
 constexpr int blockSize = 512;
 
-struct Event
-{
-    std::vector<juce::uint8> bytes;
-    int position;
-
-    bool operator== (const Event& other) const { return bytes == other.bytes && position == other.position; }
-};
-
-std::ostream& operator<< (std::ostream& os, const Event& e)
-{
-    os << "{";
-
-    for (auto b : e.bytes)
-        os << juce::String::toHexString ((int) b) << " ";
-
-    return os << "@" << e.position << "}";
-}
-
-std::vector<Event> eventsOf (const juce::MidiBuffer& buffer)
-{
-    std::vector<Event> events;
-
-    for (const auto meta : buffer)
-        events.push_back ({ { meta.data, meta.data + meta.numBytes }, meta.samplePosition });
-
-    return events;
-}
+using Event = alxtest::MidiEvent;
+using alxtest::eventsOf;
 
 void fill (juce::MidiBuffer& buffer, const std::vector<Event>& events)
 {

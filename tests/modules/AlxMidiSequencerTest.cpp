@@ -10,6 +10,8 @@
 
 #include "AlxEmbeddedArchives.h"
 
+#include "support/AlxMidiTestEvents.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,34 +22,8 @@
 
 namespace
 {
-struct Event
-{
-    std::vector<juce::uint8> bytes;
-    int position;
-
-    bool operator== (const Event& other) const { return bytes == other.bytes && position == other.position; }
-    bool operator< (const Event& other) const { return std::tie (position, bytes) < std::tie (other.position, other.bytes); }
-};
-
-std::ostream& operator<< (std::ostream& os, const Event& e)
-{
-    os << "{";
-
-    for (auto b : e.bytes)
-        os << juce::String::toHexString ((int) b) << " ";
-
-    return os << "@" << e.position << "}";
-}
-
-std::vector<Event> eventsOf (const juce::MidiBuffer& buffer)
-{
-    std::vector<Event> events;
-
-    for (const auto meta : buffer)
-        events.push_back ({ { meta.data, meta.data + meta.numBytes }, meta.samplePosition });
-
-    return events;
-}
+using Event = alxtest::MidiEvent;
+using alxtest::eventsOf;
 
 /** A note-on on channel 1 whose note number names the event in the tables. */
 std::vector<juce::uint8> note (int n) { return { 0x90, (juce::uint8) n, 100 }; }
