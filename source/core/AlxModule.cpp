@@ -554,7 +554,7 @@ bool AlxModule::saveBankFile (const juce::File& file) const
 {
     juce::MemoryBlock chunk;
     getBankState (chunk);
-    return alxWriteBankFile (file, chunk, getTypeCode(), numPrograms);
+    return alxWriteBankFile (file, chunk, getTypeCode());
 }
 
 bool AlxModule::loadBankFile (const juce::File& file)
@@ -571,7 +571,7 @@ bool AlxModule::saveProgramFile (int index, const juce::File& file) const
 {
     juce::MemoryBlock chunk;
     getProgramState (index, chunk);
-    return alxWriteProgramFile (file, chunk, getTypeCode(), numPrograms, getProgramName (index));
+    return alxWriteProgramFile (file, chunk, getTypeCode(), getProgramName (index));
 }
 
 bool AlxModule::loadProgramFile (int index, const juce::File& file)

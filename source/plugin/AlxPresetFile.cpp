@@ -140,14 +140,14 @@ bool alxReadWholeFile (const juce::File& file, juce::MemoryBlock& data, juce::in
     return in.readIntoMemoryBlock (data, (ssize_t) size) == (size_t) size;
 }
 
-bool alxWriteBankFile (const juce::File& file, const juce::MemoryBlock& chunk, juce::int32 pluginId, int)
+bool alxWriteBankFile (const juce::File& file, const juce::MemoryBlock& chunk, juce::int32 pluginId)
 {
     juce::MemoryBlock bytes;
     alxBuildBankFile (chunk, bytes, pluginId);
     return alxWriteFileSafely (file, bytes);
 }
 
-bool alxWriteProgramFile (const juce::File& file, const juce::MemoryBlock& chunk, juce::int32 pluginId, int, const juce::String& name)
+bool alxWriteProgramFile (const juce::File& file, const juce::MemoryBlock& chunk, juce::int32 pluginId, const juce::String& name)
 {
     juce::MemoryBlock bytes;
     alxBuildProgramFile (chunk, bytes, pluginId, name);

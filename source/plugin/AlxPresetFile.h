@@ -40,7 +40,7 @@ bool alxReadWholeFile (const juce::File& file, juce::MemoryBlock& data, juce::in
     true only when the whole file replaced the old one; a read is true only when the file could
     be read completely (at most maxStateChunkBytes plus its header) and is a file of that kind.
 */
-bool alxWriteBankFile (const juce::File& file, const juce::MemoryBlock& chunk, juce::int32 pluginId, int numPrograms);
+bool alxWriteBankFile (const juce::File& file, const juce::MemoryBlock& chunk, juce::int32 pluginId);
 bool alxReadBankFile (const juce::File& file, juce::MemoryBlock& chunk);
-bool alxWriteProgramFile (const juce::File& file, const juce::MemoryBlock& chunk, juce::int32 pluginId, int numPrograms, const juce::String& name);
+bool alxWriteProgramFile (const juce::File& file, const juce::MemoryBlock& chunk, juce::int32 pluginId, const juce::String& name);
 bool alxReadProgramFile (const juce::File& file, juce::MemoryBlock& chunk);

@@ -303,5 +303,5 @@ AlxMidiOutputModule* AlxQuorvantineModule::getMidiOutput() const
 
 AlxProgramModule* AlxQuorvantineModule::getProgramModule() const
 {
-    return dynamic_cast<AlxProgramModule*> (container->findModule (AlxModuleId::program));
+    return container->getProgramModule();
 }
