@@ -11,7 +11,8 @@ AlxModuleContainer::AlxModuleContainer()
       programParameterIds (std::make_unique<AlxParameterIdSequence> (0, 1)),
       globalParameterIds (std::make_unique<AlxParameterIdSequence> (-1, -1)),
       generalDomainSet (std::make_unique<AlxGeneralDomainSet>()),
-      broadcastParameters (std::make_unique<AlxParameterSet>())
+      broadcastParameters (std::make_unique<AlxParameterSet>()),
+      cachedDrawables (std::make_unique<AlxCachedDrawables>())
 {
     broadcastParameters->addParameter (new AlxRealParameter (broadcastParameters.get(), 0, 0,
                                                              generalDomainSet->getDomain (AlxGeneralDomainSet::nullDomain),
@@ -46,6 +47,8 @@ AlxProgramModule* AlxModuleContainer::getProgramModule() const
 {
     return dynamic_cast<AlxProgramModule*> (findModule (AlxModuleId::program));
 }
+
+AlxCachedDrawables* AlxModuleContainer::getCachedDrawables() const { return cachedDrawables.get(); }
 
 AlxParameterSet* AlxModuleContainer::getBroadcastParameterSet() const { return broadcastParameters.get(); }
 
