@@ -204,8 +204,10 @@ void AlxParamCombo::comboBoxChanged (juce::ComboBox*)
         // A command: the box goes back to the current value, the domain announces the command.
         combo->setSelectedId (combo->getItemId (parameter->getValueIndex()), juce::dontSendNotification);
 
-        if (auto* domain = parameter->getDomain())
-            domain->postCommand (commands[(size_t) (id - k - 1)]);
+        const auto commandIndex = (size_t) (id - k - 1);
+
+        if (auto* domain = parameter->getDomain(); domain != nullptr && commandIndex < commands.size())
+            domain->postCommand (commands[commandIndex]);
 
         return;
     }
