@@ -91,6 +91,10 @@ void AlxEditor::updateScale()
     const int nw = natural.getWidth(), nh = natural.getHeight();
     const float d = juce::Desktop::getInstance().getGlobalScaleFactor();
 
+    // One drag may shrink the window to a quarter or grow it tenfold at the current scale. Set
+    // on every run, as the natural size changes when panels come, go or fold.
+    constrainer.setSizeLimits (nw / 4, nh / 4, nw * 10, nh * 10);
+
     if (cw == nw && ch == nh && scaleFactor == d)
     {
         scalingSuspended = false;
@@ -118,7 +122,6 @@ void AlxEditor::updateScale()
         juce::Desktop::getInstance().setGlobalScaleFactor (scaleFactor);
 
     setSize (nw, nh);
-    constrainer.setSizeLimits (nw / 4, nh / 4, nw * 10, nh * 10);
 
     scalingSuspended = false;
 }
