@@ -11,7 +11,7 @@ std::unique_ptr<AlxDrawableButton> createStepButton (const juce::String& name, c
 {
     auto button = std::make_unique<AlxDrawableButton> (name);
     const auto drawable = AlxUiResources::loadIcon (image);
-    button->setImages (drawable.get());
+    button->setImage (drawable.get());
     button->setConnectedEdges (allEdges);
     button->addListener (listener);
     return button;

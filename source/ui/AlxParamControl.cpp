@@ -173,7 +173,7 @@ std::unique_ptr<AlxDrawableButton> AlxParamControl::createWheelButton (juce::But
 {
     auto button = std::make_unique<AlxDrawableButton> ("wheelButton");
     const auto image = AlxUiResources::loadIcon ("mousewheel.svg");
-    button->setImages (image.get());
+    button->setImage (image.get());
     button->setTooltip ("Assign this parameter to the mouse wheel");
     button->setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight
                                | juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);
@@ -186,7 +186,7 @@ std::unique_ptr<AlxDrawableButton> AlxParamControl::createModulationButton (cons
 {
     auto button = std::make_unique<AlxDrawableButton> ("modulationButton");
     const auto image = AlxUiResources::loadIcon ("modulate.svg");
-    button->setImages (image.get());
+    button->setImage (image.get());
     button->setTooltip (tooltip);
     button->setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight
                                | juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);

@@ -101,7 +101,7 @@ void AlxParamRadio::rebuild (bool)
             auto button = std::make_unique<AlxDrawableButton> (value->getText());
 
             if (k < (int) icons.size())
-                button->setImages (icons[(size_t) k].get());
+                button->setImage (icons[(size_t) k].get());
 
             button->setTooltip (value->getDescription());
             button->setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight

@@ -47,6 +47,12 @@ AlxDrawableButton::~AlxDrawableButton()
     stopTimer();
 }
 
+void AlxDrawableButton::setImage (const juce::Drawable* image)
+{
+    if (image != nullptr)
+        setImages (image);
+}
+
 bool AlxDrawableButton::isBlinking() const
 {
     return blinking;

@@ -58,6 +58,9 @@ public:
     explicit AlxDrawableButton (const juce::String& name);
     ~AlxDrawableButton() override;
 
+    /** Message thread. Shows image (copied) on the button; a missing image leaves it without one. */
+    void setImage (const juce::Drawable* image);
+
     /** Message thread. */
     virtual bool isBlinking() const;
 

@@ -337,10 +337,10 @@ TEST (AlxPanel, EveryChildIsDeletedExactlyOnce)
             Block* own = nullptr;
         };
 
+        auto p = loneParameter (AlxDomainKind::combo, { "a" }); // outlives the panel, as modules do
         Subpanel panel (deletions);
         panel.addPanel (std::make_unique<Block> (10, 10, 0, 0, false, &deletions));
         panel.addPanel (std::make_unique<Block> (10, 10, 0, 0, false, &deletions));
-        auto p = loneParameter (AlxDomainKind::combo, { "a" });
         panel.addParameterControl (p.get());
         EXPECT_EQ (panel.getNumChildComponents(), 4);
     }
