@@ -32,6 +32,7 @@ void AlxFilter::initialise()
 {
     moduleContainer = std::make_unique<AlxModuleContainer>();
     moduleContainer->setFilter (this);
+    moduleContainer->setHostLink (this);
     moduleContainer->setRootModule (createRootModule());
 
     auto* root = getRoot();
@@ -53,6 +54,15 @@ AlxModule* AlxFilter::getRoot() const
 }
 
 AlxModuleContainer* AlxFilter::getModuleContainer() const { return moduleContainer.get(); }
+
+juce::CriticalSection& AlxFilter::getHostCallbackLock()
+{
+    return const_cast<juce::CriticalSection&> (getCallbackLock());
+}
+
+juce::AudioPlayHead* AlxFilter::getHostPlayHead() { return getPlayHead(); }
+
+bool AlxFilter::isStandaloneWrapper() const { return wrapperType == wrapperType_Standalone; }
 
 //==============================================================================
 const juce::String AlxFilter::getName() const
