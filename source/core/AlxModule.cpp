@@ -1,9 +1,9 @@
 #include "core/AlxModule.h"
 
 #include "core/AlxDiagnostics.h"
-#include "plugin/AlxPresetFile.h"
-#include "plugin/AlxStateChunk.h"
-#include "plugin/AlxStateVersion.h"
+#include "core/AlxPresetFile.h"
+#include "core/AlxStateChunk.h"
+#include "core/AlxModuleState.h"
 
 const juce::XmlElement* alxFirstElementChild (const juce::XmlElement& parent)
 {

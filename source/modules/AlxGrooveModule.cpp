@@ -2,7 +2,7 @@
 
 #include "modules/AlxLFOGroupModule.h"
 #include "modules/AlxTransportModule.h"
-#include "plugin/AlxModuleId.h"
+#include "core/AlxModuleId.h"
 
 #include <algorithm>
 #include <cmath>

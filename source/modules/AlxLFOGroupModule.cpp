@@ -1,7 +1,7 @@
 #include "modules/AlxLFOGroupModule.h"
 
 #include "modules/AlxTransportModule.h"
-#include "plugin/AlxModuleId.h"
+#include "core/AlxModuleId.h"
 
 #include <cmath>
 

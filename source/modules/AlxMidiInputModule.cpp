@@ -4,8 +4,8 @@
 #include "modules/AlxMidiInputDomains.h"
 #include "modules/AlxMidiInputGroupModule.h"
 #include "modules/AlxTransportModule.h"
-#include "plugin/AlxModuleId.h"
-#include "plugin/AlxUtilities.h"
+#include "core/AlxModuleId.h"
+#include "core/AlxUtilities.h"
 
 #include <cmath>
 #include <limits>

@@ -4,8 +4,8 @@
 #include "modules/AlxMidiOutputDomains.h"
 #include "modules/AlxMidiOutputGroupModule.h"
 #include "modules/AlxTransportModule.h"
-#include "plugin/AlxModuleId.h"
-#include "plugin/AlxUtilities.h"
+#include "core/AlxModuleId.h"
+#include "core/AlxUtilities.h"
 
 #include <algorithm>
 #include <limits>

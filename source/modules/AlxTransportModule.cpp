@@ -1,8 +1,10 @@
 #include "modules/AlxTransportModule.h"
 
-#include "plugin/AlxModuleId.h"
+#include "core/AlxModuleId.h"
 
-#include "plugin/AlxFilter.h"
+#include "core/AlxHostLink.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
 #include <limits>
@@ -211,8 +213,8 @@ bool AlxTransportModule::readHostPosition (PositionInfo& info) const
 
 juce::AudioPlayHead* AlxTransportModule::getHostPlayHead() const
 {
-    if (auto* filter = container->getFilter())
-        return filter->getPlayHead();
+    if (auto* host = container->getHostLink())
+        return host->getHostPlayHead();
 
     return detachedPlayHead.load();
 }
@@ -223,8 +225,8 @@ bool AlxTransportModule::isPlayHeadIgnored() const
     if (! inPluginTestHost)
         return false;
 
-    auto* filter = container->getFilter();
-    return filter == nullptr || filter->wrapperType != juce::AudioProcessor::wrapperType_Standalone;
+    auto* host = container->getHostLink();
+    return host == nullptr || ! host->isStandaloneWrapper();
 }
 
 double AlxTransportModule::getInternalPpqPosition (double bpm) const

@@ -6,7 +6,7 @@
 #include "modules/AlxMidiInputGroupModule.h"
 #include "modules/AlxMidiInputModule.h"
 #include "modules/AlxTransportModule.h"
-#include "plugin/AlxModuleId.h"
+#include "core/AlxModuleId.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,7 +13,7 @@
 #include "modules/AlxTransportModule.h"
 #include "plugin/AlxFactoryBank.h"
 #include "plugin/AlxLegacyState.h"
-#include "plugin/AlxModuleId.h"
+#include "core/AlxModuleId.h"
 #include "plugin/AlxStateVersion.h"
 #include "plugin/AlxProgramModule.h"
 
@@ -28,7 +28,8 @@ AlxQuorvantineModule::AlxQuorvantineModule (AlxModuleContainer* c)
       synthMidiCable (new juce::MidiBuffer(), true),
       hostAudioCable (new juce::AudioBuffer<float> (2, 512), true)
 {
-    setVersion (1, 9, "20220726.1");
+    // The identity comes from the build (the top-level CMakeLists.txt).
+    setVersion ((int) ((JucePlugin_VersionCode >> 16) & 0xff), (int) ((JucePlugin_VersionCode >> 8) & 0xff), ALX_VERSION_BUILD);
 }
 
 AlxQuorvantineModule::~AlxQuorvantineModule()
@@ -162,7 +163,7 @@ juce::String AlxQuorvantineModule::getTypeName() const { return "quorvantine"; }
 
 juce::int32 AlxQuorvantineModule::getTypeCode() const
 {
-    return (juce::int32) (((juce::uint32) 'Z' << 24) | ((juce::uint32) 'K' << 16) | ((juce::uint32) '0' << 8) | (juce::uint32) '4');
+    return (juce::int32) JucePlugin_PluginCode;
 }
 
 void AlxQuorvantineModule::loadFactoryBank()

@@ -1,6 +1,6 @@
 #include "ui/AlxLookAndFeel.h"
 
-#include "plugin/AlxUtilities.h"
+#include "core/AlxUtilities.h"
 
 #include <cmath>
 

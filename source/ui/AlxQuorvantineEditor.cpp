@@ -1,6 +1,6 @@
 #include "ui/AlxQuorvantineEditor.h"
 
-#include "plugin/AlxUtilities.h"
+#include "core/AlxUtilities.h"
 #include "ui/AlxUiResources.h"
 
 //==============================================================================

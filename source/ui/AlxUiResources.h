@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/AlxCachedDrawables.h"
-#include "plugin/AlxArchive.h"
+#include "core/AlxArchive.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "core/AlxModuleContainer.h"
 #include "modules/AlxArpModule.h"
 #include "modules/AlxLFOGroupModule.h"
-#include "plugin/AlxModuleId.h"
+#include "core/AlxModuleId.h"
 #include "support/AlxTestSupport.h"
 
 #include <gtest/gtest.h>

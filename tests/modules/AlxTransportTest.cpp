@@ -1,5 +1,5 @@
 #include "modules/AlxTransportModule.h"
-#include "plugin/AlxModuleId.h"
+#include "core/AlxModuleId.h"
 #include "support/AlxTestSupport.h"
 
 #include <gtest/gtest.h>

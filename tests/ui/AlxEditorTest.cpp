@@ -1,6 +1,6 @@
 #include "core/AlxDiagnostics.h"
 #include "modules/AlxTriggerModule.h"
-#include "plugin/AlxModuleId.h"
+#include "core/AlxModuleId.h"
 #include "support/AlxGuiTestSupport.h"
 #include "ui/AlxParamRotary.h"
 #include "ui/AlxUiTestDomains.h"

@@ -2,7 +2,7 @@
 #include "modules/AlxLFOGroupModule.h"
 #include "modules/AlxSynthDomains.h"
 #include "modules/AlxTriggerModule.h"
-#include "plugin/AlxModuleId.h"
+#include "core/AlxModuleId.h"
 #include "support/AlxGuiTestSupport.h"
 #include "ui/AlxParamCombo.h"
 #include "ui/AlxParamRadio.h"
