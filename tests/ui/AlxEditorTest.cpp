@@ -475,6 +475,8 @@ TEST_F (AlxEditorTest, TheHostOpensTheEditorThroughTheProcessor)
     const auto image = paintToImage (*editor);
     EXPECT_EQ (image.getWidth(), editor->getWidth());
 
+    // As a host's wrapper closes it.
+    filter->editorBeingDeleted (editor.get());
     editor.reset();
     EXPECT_EQ (filter->getActiveEditor(), nullptr);
 }
