@@ -90,7 +90,7 @@ AlxMidiPin* AlxSynthModule::getMidiInputPin() const
 
 AlxTransportModule* AlxSynthModule::getTransportModule() const
 {
-    return dynamic_cast<AlxTransportModule*> (container->findModule (AlxModuleId::transport));
+    return neighbour<AlxTransportModule> (AlxModuleId::transport);
 }
 
 AlxSynthDomainSet* AlxSynthModule::getDomainSet() const { return domainSet; }
