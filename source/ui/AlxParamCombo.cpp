@@ -43,6 +43,8 @@ AlxParamCombo::AlxParamCombo (AlxEditor* editorToUse, int labelWidthToUse, int c
     increaseButton = createStepButton ("increaseButton", "increase.svg", this);
     addAndMakeVisible (*increaseButton);
 
+    setModulationWidgets (wheelButton.get(), modulationButton.get(),
+                          { combo.get(), increaseButton.get(), decreaseButton.get(), wheelButton.get() });
     resized();
     updateModulationState();
 }
@@ -156,32 +158,6 @@ void AlxParamCombo::refresh()
     }
 
     updateModulationState();
-}
-
-void AlxParamCombo::refreshWheelState()
-{
-    if (parameter == nullptr)
-        return;
-
-    const juce::ScopedLock sl (parameter->getLock());
-    wheelButton->setToggleState (parameter->isWheelTarget(), juce::dontSendNotification);
-}
-
-void AlxParamCombo::parameterAttached()
-{
-    resized();
-    updateModulationState();
-}
-
-void AlxParamCombo::updateModulationState()
-{
-    const bool modulated = isModulated();
-
-    modulationButton->setToggleState (modulated, juce::dontSendNotification);
-
-    for (juce::Component* c : { (juce::Component*) combo.get(), (juce::Component*) increaseButton.get(),
-                                (juce::Component*) decreaseButton.get(), (juce::Component*) wheelButton.get() })
-        c->setEnabled (! modulated);
 }
 
 //==============================================================================

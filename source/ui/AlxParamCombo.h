@@ -29,9 +29,6 @@ public:
 
     void rebuild (bool keepSelection) override;
     void refresh() override;
-    void refreshWheelState() override;
-    void parameterAttached() override;
-    void updateModulationState() override;
 
     void paint (juce::Graphics&) override {}
     void resized() override;

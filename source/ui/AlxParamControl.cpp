@@ -26,11 +26,42 @@ AlxParamControl::~AlxParamControl()
 }
 
 AlxParameter* AlxParamControl::getParameter() const { return parameter; }
-void AlxParamControl::refreshWheelState() {}
 void AlxParamControl::setLayoutStyle (int style) { layoutStyle = style; }
 int AlxParamControl::getLayoutStyle() const { return layoutStyle; }
-void AlxParamControl::parameterAttached() {}
-void AlxParamControl::updateModulationState() {}
+
+void AlxParamControl::refreshWheelState()
+{
+    if (parameter == nullptr || wheelButtonWidget == nullptr)
+        return;
+
+    const juce::ScopedLock sl (parameter->getLock());
+    wheelButtonWidget->setToggleState (parameter->isWheelTarget(), juce::dontSendNotification);
+}
+
+void AlxParamControl::parameterAttached()
+{
+    resized();
+    updateModulationState();
+}
+
+void AlxParamControl::updateModulationState()
+{
+    if (modulationButtonWidget == nullptr)
+        return;
+
+    const bool modulated = isModulated();
+    modulationButtonWidget->setToggleState (modulated, juce::dontSendNotification);
+
+    for (auto* widget : manualWidgets)
+        widget->setEnabled (! modulated);
+}
+
+void AlxParamControl::setModulationWidgets (AlxDrawableButton* wheel, AlxDrawableButton* modulation, std::vector<juce::Component*> manual)
+{
+    wheelButtonWidget = wheel;
+    modulationButtonWidget = modulation;
+    manualWidgets = std::move (manual);
+}
 
 void AlxParamControl::attachParameter (AlxParameter* newParameter)
 {

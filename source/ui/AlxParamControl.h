@@ -40,13 +40,15 @@ public:
     /** Shows the current value and enabled state. */
     virtual void refresh() = 0;
 
-    /** Shows the wheel-target flag; nothing in the base. */
+    /** Shows the wheel-target flag on the wheel button, if the control has one. */
     virtual void refreshWheelState();
 
     virtual void setLayoutStyle (int style);
     virtual int getLayoutStyle() const;
 
-    /** Hook at the end of attachParameter; nothing in the base. */
+    /** Hook at the end of attachParameter: lays the control out again (the partner decides
+        whether the modulation button takes room) and shows the modulation state.
+    */
     virtual void parameterAttached();
 
     /** Message thread. Moves the control from its old parameter (and partner) to parameter, which
@@ -92,13 +94,24 @@ protected:
     */
     void showModulationMenu (juce::Component& button);
 
-    /** Shows the modulation state (combo and rotary override it). */
+    /** Shows the modulation state: the modulation button is on, and the widgets that set the
+        value by hand are disabled, while the partner names an LFO.
+    */
     virtual void updateModulationState();
+
+    /** The combo and the rotary hand over their wheel and modulation buttons and the widgets
+        that set the value by hand; the base keeps them in step with the flags.
+    */
+    void setModulationWidgets (AlxDrawableButton* wheel, AlxDrawableButton* modulation, std::vector<juce::Component*> manual);
 
     AlxParameter* parameter = nullptr;
     AlxParameter* modulationParameter = nullptr;
     int layoutStyle = 4;
 
 private:
+    AlxDrawableButton* wheelButtonWidget = nullptr;
+    AlxDrawableButton* modulationButtonWidget = nullptr;
+    std::vector<juce::Component*> manualWidgets;
+
     JUCE_DECLARE_NON_COPYABLE (AlxParamControl)
 };

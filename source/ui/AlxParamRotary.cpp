@@ -31,6 +31,7 @@ AlxParamRotary::AlxParamRotary (AlxEditor* editorToUse) : AlxParamControl (edito
     knob->addListener (this);
     addAndMakeVisible (*knob);
 
+    setModulationWidgets (wheelButton.get(), modulationButton.get(), { wheelButton.get(), valueBox.get(), knob.get() });
     layoutStyle = 1;
     resized();
     updateModulationState();
@@ -172,31 +173,6 @@ void AlxParamRotary::refresh()
     }
 
     updateModulationState();
-}
-
-void AlxParamRotary::refreshWheelState()
-{
-    if (parameter == nullptr)
-        return;
-
-    const juce::ScopedLock sl (parameter->getLock());
-    wheelButton->setToggleState (parameter->isWheelTarget(), juce::dontSendNotification);
-}
-
-void AlxParamRotary::parameterAttached()
-{
-    resized();
-    updateModulationState();
-}
-
-void AlxParamRotary::updateModulationState()
-{
-    const bool modulated = isModulated();
-
-    modulationButton->setToggleState (modulated, juce::dontSendNotification);
-
-    for (juce::Component* c : { (juce::Component*) wheelButton.get(), (juce::Component*) valueBox.get(), (juce::Component*) knob.get() })
-        c->setEnabled (! modulated);
 }
 
 //==============================================================================

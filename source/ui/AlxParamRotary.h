@@ -24,9 +24,6 @@ public:
 
     void rebuild (bool keepSelection) override;
     void refresh() override;
-    void refreshWheelState() override;
-    void parameterAttached() override;
-    void updateModulationState() override;
 
     /** Computes the size (and unless measureOnly places the parts) for the layout style: 2 puts
         the label left of the row, any other style under it.

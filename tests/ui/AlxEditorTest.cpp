@@ -255,25 +255,6 @@ TEST (AlxEditorScale, StoredAndDraggedScalesAreKeptInRange)
 //==============================================================================
 TEST (AlxEditorWheel, StepsClampAtTheEndsAndRotaryListsStepByATwentyFifth)
 {
-    class Counted : public AlxRealDomain
-    {
-    public:
-        Counted (int kindToUse, int n) : AlxRealDomain (nullptr), kind (kindToUse)
-        {
-            for (int i = 0; i < n; ++i)
-                addValue (new AlxValue (this, 0.0f, 0.0, juce::String (i), {}, {}));
-
-            finishList();
-            setDefaultValue (getValueAt (0));
-        }
-
-        juce::String getName() const override { return "Counted"; }
-        int getKind() const override { return kind; }
-
-    private:
-        int kind;
-    };
-
     struct Case
     {
         int kind, n, start;
@@ -297,7 +278,7 @@ TEST (AlxEditorWheel, StepsClampAtTheEndsAndRotaryListsStepByATwentyFifth)
 
     for (const auto& c : cases)
     {
-        LoneParameter p (std::make_unique<Counted> (c.kind, c.n));
+        LoneParameter p (std::make_unique<CountDomain> (c.kind, c.n));
         p.set (c.start);
         pumpMessages();
 

@@ -16,26 +16,6 @@ using namespace alxtest;
 
 namespace
 {
-/** n values "0", "1", ... edited with a chosen control kind. */
-class CountDomain : public AlxRealDomain
-{
-public:
-    CountDomain (int kindToUse, int n) : AlxRealDomain (nullptr), kind (kindToUse)
-    {
-        for (int i = 0; i < n; ++i)
-            addValue (new AlxValue (this, 0.0f, 0.0, juce::String (i), {}, {}));
-
-        finishList();
-        setDefaultValue (getValueAt (0));
-    }
-
-    juce::String getName() const override { return "Count"; }
-    int getKind() const override { return kind; }
-
-private:
-    int kind;
-};
-
 /** Controls on lone parameters and on the real processor's parameters, in an open editor with
     recording services.
 */

@@ -35,6 +35,26 @@ private:
     int kind;
 };
 
+/** n values "0", "1", ... edited with a chosen control kind. */
+class CountDomain : public AlxRealDomain
+{
+public:
+    CountDomain (int kindToUse, int n) : AlxRealDomain (nullptr), kind (kindToUse)
+    {
+        for (int i = 0; i < n; ++i)
+            addValue (new AlxValue (this, 0.0f, 0.0, juce::String (i), {}, {}));
+
+        finishList();
+        setDefaultValue (getValueAt (0));
+    }
+
+    juce::String getName() const override { return "Count"; }
+    int getKind() const override { return kind; }
+
+private:
+    int kind;
+};
+
 /** A parameter without a module on a domain it owns (or borrows). */
 struct LoneParameter
 {
