@@ -4,6 +4,7 @@
 // Links the library directly (not through the plug-in binary), with the factory-bank object
 // library (resources/CMakeLists.txt) for the bank's content.
 
+#include "core/AlxModuleState.h"
 #include "core/AlxModuleContainer.h"
 #include "plugin/AlxFactoryBank.h"
 #include "plugin/AlxQuorvantineModule.h"

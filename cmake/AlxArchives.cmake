@@ -6,7 +6,7 @@
 #
 # An archive set is an interface library that carries a group of archives. Link it, include the
 # header it generates, "<NAMESPACE>.h", and call <NAMESPACE>::<archive>() for an AlxEmbeddedArchive
-# (plugin/AlxArchive.h) over the archive's bytes, or <NAMESPACE>::getAll() for every archive of
+# (core/AlxArchive.h) over the archive's bytes, or <NAMESPACE>::getAll() for every archive of
 # the set:
 #
 #     alx_add_archive_set(<target> NAMESPACE <namespace>)
@@ -233,7 +233,7 @@ function(_alx_finish_archive_set set_target)
 "// Made by the build (cmake/AlxArchives.cmake) for ${set_target}; do not edit.
 #pragma once
 
-#include \"plugin/AlxArchive.h\"
+#include \"core/AlxArchive.h\"
 ${data_include}
 #include <vector>
 

@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 # A comma-decimal locale, so the tests can show that number texts do not follow the host's locale.
-locale -a 2>/dev/null | grep -qi '^de_DE.utf8$' || localedef -i de_DE -f UTF-8 de_DE.UTF-8 || true
+# The test that needs it fails (rather than skips) when it is missing, so this must succeed.
+locale -a 2>/dev/null | grep -qi '^de_DE.utf8$' || localedef -i de_DE -f UTF-8 de_DE.UTF-8
 
 jobs=$(nproc)
 

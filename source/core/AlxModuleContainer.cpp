@@ -1,9 +1,7 @@
 #include "core/AlxModuleContainer.h"
 
 #include "core/AlxModule.h"
-#include "plugin/AlxFilter.h"
-#include "plugin/AlxModuleId.h"
-#include "plugin/AlxProgramModule.h"
+#include "core/AlxHostLink.h"
 
 AlxModuleContainer::AlxModuleContainer()
     : parameterMap (std::make_unique<AlxParameterMap>()),
@@ -40,12 +38,9 @@ AlxParameterIdSequence* AlxModuleContainer::getProgramParameterIds() const { ret
 AlxParameterIdSequence* AlxModuleContainer::getGlobalParameterIds() const { return globalParameterIds.get(); }
 void AlxModuleContainer::setFilter (AlxFilter* newFilter) { filter = newFilter; }
 AlxFilter* AlxModuleContainer::getFilter() const { return filter; }
+void AlxModuleContainer::setHostLink (AlxHostLink* link) { hostLink = link; }
+AlxHostLink* AlxModuleContainer::getHostLink() const { return hostLink; }
 AlxGeneralDomainSet* AlxModuleContainer::getGeneralDomainSet() const { return generalDomainSet.get(); }
-
-AlxProgramModule* AlxModuleContainer::getProgramModule() const
-{
-    return dynamic_cast<AlxProgramModule*> (findModule (AlxModuleId::program));
-}
 
 AlxParameterSet* AlxModuleContainer::getBroadcastParameterSet() const { return broadcastParameters.get(); }
 
@@ -56,8 +51,8 @@ AlxParameter* AlxModuleContainer::getBroadcastParameter() const
 
 juce::CriticalSection& AlxModuleContainer::getCallbackLock() const
 {
-    if (filter != nullptr)
-        return const_cast<juce::CriticalSection&> (filter->getCallbackLock());
+    if (hostLink != nullptr)
+        return hostLink->getHostCallbackLock();
 
     return ownCallbackLock;
 }

@@ -4,6 +4,7 @@
 #include "core/AlxMaps.h"
 
 class AlxFilter;
+class AlxHostLink;
 class AlxModule;
 class AlxProgramModule;
 
@@ -52,11 +53,18 @@ public:
     virtual void setRootModule (AlxModule* module);
     virtual AlxParameterIdSequence* getProgramParameterIds() const;
     virtual AlxParameterIdSequence* getGlobalParameterIds() const;
+    /** The processor, kept for the user interface; the module tree itself reaches the processor
+        only through the host link.
+    */
     virtual void setFilter (AlxFilter* newFilter);
     virtual AlxFilter* getFilter() const;
+
+    /** What the modules need of the processor (callback lock, play head); null without one. */
+    virtual void setHostLink (AlxHostLink* link);
+    virtual AlxHostLink* getHostLink() const;
     virtual AlxGeneralDomainSet* getGeneralDomainSet() const;
 
-    /** Module 1000 when it is a program module, else null. */
+    /** Module 1000 when it is a program module, else null (defined by the program module). */
     virtual AlxProgramModule* getProgramModule() const;
     virtual AlxParameterSet* getBroadcastParameterSet() const;
     virtual AlxParameter* getBroadcastParameter() const;
@@ -73,6 +81,7 @@ private:
     std::unique_ptr<AlxParameterIdSequence> programParameterIds;
     std::unique_ptr<AlxParameterIdSequence> globalParameterIds;
     AlxFilter* filter = nullptr;
+    AlxHostLink* hostLink = nullptr;
     std::unique_ptr<AlxGeneralDomainSet> generalDomainSet;
     std::unique_ptr<AlxParameterSet> broadcastParameters;
     mutable juce::CriticalSection ownCallbackLock;

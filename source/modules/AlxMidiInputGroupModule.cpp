@@ -2,7 +2,7 @@
 
 #include "modules/AlxMidiInputDeviceManager.h"
 #include "modules/AlxMidiInputModule.h"
-#include "plugin/AlxModuleId.h"
+#include "core/AlxModuleId.h"
 
 AlxMidiInputGroupModule::AlxMidiInputGroupModule (AlxModuleContainer* c) : AlxMidiInputGroupModule (c, Setup {}) {}
 

@@ -4,8 +4,8 @@
 #include "modules/AlxMidiInputDomains.h"
 #include "modules/AlxMidiInputGroupModule.h"
 #include "modules/AlxTransportModule.h"
-#include "plugin/AlxModuleId.h"
-#include "plugin/AlxUtilities.h"
+#include "core/AlxModuleId.h"
+#include "core/AlxUtilities.h"
 
 #include <cmath>
 #include <limits>
@@ -214,12 +214,12 @@ void AlxMidiInputModule::setTrackRenderer (std::unique_ptr<AlxMidiTrackRenderer>
 
 AlxTransportModule* AlxMidiInputModule::getTransportModule() const
 {
-    return dynamic_cast<AlxTransportModule*> (container->findModule (AlxModuleId::transport));
+    return neighbour<AlxTransportModule> (AlxModuleId::transport);
 }
 
 AlxMidiInputGroupModule* AlxMidiInputModule::getMidiInputGroupModule() const
 {
-    return dynamic_cast<AlxMidiInputGroupModule*> (container->findModule (AlxModuleId::midiInputGroup));
+    return neighbour<AlxMidiInputGroupModule> (AlxModuleId::midiInputGroup);
 }
 
 //==============================================================================
@@ -277,7 +277,7 @@ void AlxMidiInputModule::readTrack (juce::MidiBuffer& buffer, int numSamples)
 
     auto* transport = getTransportModule();
 
-    if (transport == nullptr || numSamples <= 0 || ! transport->isPlaying())
+    if (transport == nullptr || numSamples <= 0 || ! transport->isRolling())
         return;
 
     // The position the transport stored for the previous block: it runs after this module.
@@ -349,8 +349,8 @@ void AlxMidiInputModule::handleSyncMessages (juce::MidiBuffer& buffer, int numSa
             continue;
 
         // A stopped transport ignores the outside world; its state cannot change within a block
-        // (commands act on the message thread).
-        if (transport->isStopped())
+        // (these commands act on the message thread).
+        if (transport->isRollingStopped())
             return;
 
         switch (meta.data[0])

@@ -2,7 +2,7 @@
 
 #include "modules/AlxMidiOutputDeviceManager.h"
 #include "modules/AlxMidiOutputModule.h"
-#include "plugin/AlxModuleId.h"
+#include "core/AlxModuleId.h"
 
 AlxMidiOutputGroupModule::AlxMidiOutputGroupModule (AlxModuleContainer* c) : AlxMidiOutputGroupModule (c, Setup {}) {}
 

@@ -4,8 +4,8 @@
 #include "modules/AlxMidiOutputDomains.h"
 #include "modules/AlxMidiOutputGroupModule.h"
 #include "modules/AlxTransportModule.h"
-#include "plugin/AlxModuleId.h"
-#include "plugin/AlxUtilities.h"
+#include "core/AlxModuleId.h"
+#include "core/AlxUtilities.h"
 
 #include <algorithm>
 #include <limits>
@@ -52,12 +52,12 @@ AlxParameter* AlxMidiOutputModule::getChannelParameter() const
 
 AlxTransportModule* AlxMidiOutputModule::getTransportModule() const
 {
-    return dynamic_cast<AlxTransportModule*> (container->findModule (AlxModuleId::transport));
+    return neighbour<AlxTransportModule> (AlxModuleId::transport);
 }
 
 AlxMidiOutputGroupModule* AlxMidiOutputModule::getMidiOutputGroupModule() const
 {
-    return dynamic_cast<AlxMidiOutputGroupModule*> (container->findModule (AlxModuleId::midiOutputGroup));
+    return neighbour<AlxMidiOutputGroupModule> (AlxModuleId::midiOutputGroup);
 }
 
 void AlxMidiOutputModule::forgetRouting()

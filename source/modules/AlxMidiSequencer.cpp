@@ -2,7 +2,7 @@
 
 #include "modules/AlxMidiInputDomains.h"
 #include "modules/AlxMidiInputGroupModule.h"
-#include "plugin/AlxArchive.h"
+#include "core/AlxArchive.h"
 
 #include "AlxEmbeddedArchives.h"
 

@@ -3,7 +3,7 @@
 #include "AlxEmbeddedArchives.h"
 #include "core/AlxModule.h"
 #include "modules/AlxWavetable.h"
-#include "plugin/AlxArchive.h"
+#include "core/AlxArchive.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "modules/AlxSynthModule.h"
 
 #include "modules/AlxTransportModule.h"
-#include "plugin/AlxModuleId.h"
+#include "core/AlxModuleId.h"
 
 #include <cmath>
 
@@ -90,7 +90,7 @@ AlxMidiPin* AlxSynthModule::getMidiInputPin() const
 
 AlxTransportModule* AlxSynthModule::getTransportModule() const
 {
-    return dynamic_cast<AlxTransportModule*> (container->findModule (AlxModuleId::transport));
+    return neighbour<AlxTransportModule> (AlxModuleId::transport);
 }
 
 AlxSynthDomainSet* AlxSynthModule::getDomainSet() const { return domainSet; }

@@ -1,7 +1,8 @@
+#include "core/AlxModuleState.h"
 #include "plugin/AlxFactoryBank.h"
 
 #include "core/AlxDiagnostics.h"
-#include "plugin/AlxPresetFile.h"
+#include "core/AlxPresetFile.h"
 #include "plugin/AlxStateVersion.h"
 
 namespace

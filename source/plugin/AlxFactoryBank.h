@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/AlxArchive.h"
+#include "core/AlxArchive.h"
 
 class AlxModule;
 

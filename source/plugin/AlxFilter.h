@@ -1,7 +1,8 @@
 #pragma once
 
 #include "core/AlxModule.h"
-#include "ui/AlxFocusController.h"
+#include "core/AlxFocusController.h"
+#include "core/AlxHostLink.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -16,7 +17,7 @@
     program and parameter calls on the host's calling threads; messageReceived on the message
     thread.
 */
-class AlxFilter : public juce::AudioProcessor, public AlxMessageSource, public AlxMessageSink
+class AlxFilter : public juce::AudioProcessor, public AlxMessageSource, public AlxMessageSink, public AlxHostLink
 {
 public:
     AlxFilter();
@@ -78,6 +79,12 @@ public:
 
     /** Message thread: value changes and gestures to the host. */
     void messageReceived (void* sender, int kind, int ticks) override;
+
+    //==============================================================================
+    // What the module tree needs of the processor.
+    juce::CriticalSection& getHostCallbackLock() override;
+    juce::AudioPlayHead* getHostPlayHead() override;
+    bool isStandaloneWrapper() const override;
 
 protected:
     AlxFocusController focusController;

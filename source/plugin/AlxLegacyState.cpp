@@ -1,7 +1,7 @@
 #include "plugin/AlxLegacyState.h"
 
 #include "core/AlxModule.h"
-#include "plugin/AlxModuleId.h"
+#include "core/AlxModuleId.h"
 
 #include <exception>
 #include <vector>

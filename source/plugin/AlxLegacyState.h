@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/AlxStateChunk.h"
+#include "core/AlxStateChunk.h"
 
 #include <array>
 #include <memory>

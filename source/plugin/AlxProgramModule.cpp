@@ -1,7 +1,8 @@
 #include "plugin/AlxProgramModule.h"
 
 #include "plugin/AlxFilter.h"
-#include "plugin/AlxModuleId.h"
+#include "core/AlxModuleContainer.h"
+#include "core/AlxModuleId.h"
 
 AlxProgramDomain::AlxProgramDomain (AlxDomainSet* owner) : AlxRealDomain (owner)
 {
@@ -195,4 +196,11 @@ juce::String AlxProgramModule::getLastUsedFile (bool bank) const
 void AlxProgramModule::setLastUsedFile (bool bank, const juce::String& path)
 {
     getProperties()->setValue (getLastUsedFileKey (bank), path);
+}
+
+//==============================================================================
+// The container declares this lookup; the program module's own layer answers it.
+AlxProgramModule* AlxModuleContainer::getProgramModule() const
+{
+    return dynamic_cast<AlxProgramModule*> (findModule (AlxModuleId::program));
 }

@@ -13,7 +13,7 @@
 #include "modules/AlxTransportModule.h"
 #include "plugin/AlxFactoryBank.h"
 #include "plugin/AlxLegacyState.h"
-#include "plugin/AlxModuleId.h"
+#include "core/AlxModuleId.h"
 #include "plugin/AlxStateVersion.h"
 #include "plugin/AlxProgramModule.h"
 
@@ -28,7 +28,8 @@ AlxQuorvantineModule::AlxQuorvantineModule (AlxModuleContainer* c)
       synthMidiCable (new juce::MidiBuffer(), true),
       hostAudioCable (new juce::AudioBuffer<float> (2, 512), true)
 {
-    setVersion (1, 9, "20220726.1");
+    // The identity comes from the build (the top-level CMakeLists.txt).
+    setVersion ((int) ((JucePlugin_VersionCode >> 16) & 0xff), (int) ((JucePlugin_VersionCode >> 8) & 0xff), ALX_VERSION_BUILD);
 }
 
 AlxQuorvantineModule::~AlxQuorvantineModule()
@@ -162,7 +163,7 @@ juce::String AlxQuorvantineModule::getTypeName() const { return "quorvantine"; }
 
 juce::int32 AlxQuorvantineModule::getTypeCode() const
 {
-    return (juce::int32) (((juce::uint32) 'Z' << 24) | ((juce::uint32) 'K' << 16) | ((juce::uint32) '0' << 8) | (juce::uint32) '4');
+    return (juce::int32) JucePlugin_PluginCode;
 }
 
 void AlxQuorvantineModule::loadFactoryBank()
@@ -251,42 +252,42 @@ void AlxQuorvantineModule::loadDemoSequences()
 
 AlxTransportModule* AlxQuorvantineModule::getTransportModule() const
 {
-    return dynamic_cast<AlxTransportModule*> (container->findModule (AlxModuleId::transport));
+    return neighbour<AlxTransportModule> (AlxModuleId::transport);
 }
 
 AlxMidiInputGroupModule* AlxQuorvantineModule::getMidiInputGroupModule() const
 {
-    return dynamic_cast<AlxMidiInputGroupModule*> (container->findModule (AlxModuleId::midiInputGroup));
+    return neighbour<AlxMidiInputGroupModule> (AlxModuleId::midiInputGroup);
 }
 
 AlxMidiOutputGroupModule* AlxQuorvantineModule::getMidiOutputGroupModule() const
 {
-    return dynamic_cast<AlxMidiOutputGroupModule*> (container->findModule (AlxModuleId::midiOutputGroup));
+    return neighbour<AlxMidiOutputGroupModule> (AlxModuleId::midiOutputGroup);
 }
 
 AlxGrooveModule* AlxQuorvantineModule::getGrooveModule() const
 {
-    return dynamic_cast<AlxGrooveModule*> (container->findModule (AlxModuleId::groove));
+    return neighbour<AlxGrooveModule> (AlxModuleId::groove);
 }
 
 AlxArpModule* AlxQuorvantineModule::getArpModule() const
 {
-    return dynamic_cast<AlxArpModule*> (container->findModule (AlxModuleId::arpeggiator));
+    return neighbour<AlxArpModule> (AlxModuleId::arpeggiator);
 }
 
 AlxLFOGroupModule* AlxQuorvantineModule::getLFOGroupModule() const
 {
-    return dynamic_cast<AlxLFOGroupModule*> (container->findModule (AlxModuleId::lfoGroup));
+    return neighbour<AlxLFOGroupModule> (AlxModuleId::lfoGroup);
 }
 
 AlxTriggerModule* AlxQuorvantineModule::getTriggerModule() const
 {
-    return dynamic_cast<AlxTriggerModule*> (container->findModule (AlxModuleId::trigger));
+    return neighbour<AlxTriggerModule> (AlxModuleId::trigger);
 }
 
 AlxSynthModule* AlxQuorvantineModule::getSynthModule() const
 {
-    return dynamic_cast<AlxSynthModule*> (container->findModule (AlxModuleId::synth));
+    return neighbour<AlxSynthModule> (AlxModuleId::synth);
 }
 
 AlxMidiInputModule* AlxQuorvantineModule::getMidiInput() const

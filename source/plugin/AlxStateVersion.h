@@ -7,7 +7,7 @@
 class AlxModule;
 
 /*  The version gate through which every state document passes before it is applied (host chunks,
-    program and bank files, the factory bank), and the two appliers that run it.
+    program and bank files, the factory bank). The appliers that run it are in core/AlxModuleState.h.
 
         stored version             result (own version 1.9)
         same major and minor       applied as it is
@@ -29,12 +29,3 @@ class AlxModule;
 */
 std::shared_ptr<juce::XmlElement> alxCheckStateXml (const AlxModule& root, std::shared_ptr<juce::XmlElement> document,
                                                     const juce::String& expectedKind);
-
-/** Parses a bank chunk, passes it through the module's checkStateXml with "fxb", applies it to all
-    programs and the globals and runs the refresh steps (domains, restored state, values). True
-    when a document was applied; otherwise nothing changed.
-*/
-bool alxApplyBankState (AlxModule& root, const void* data, int size);
-
-/** The same for one program with "fxp", applied to programIndex (0 ... 127; others apply nothing). */
-bool alxApplyProgramState (AlxModule& root, int programIndex, const void* data, int size);

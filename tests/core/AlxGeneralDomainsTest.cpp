@@ -298,8 +298,7 @@ TEST (AlxGeneralDomains, NumberTextsKeepAPointInACommaDecimalLocale)
 {
     CommaDecimalLocale locale;
 
-    if (! locale.active)
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    ASSERT_TRUE (locale.active) << "no locale with a decimal comma is installed (scripts/test.sh makes de_DE.UTF-8)";
 
     // The C library itself now writes a comma.
     char check[16];

@@ -1,5 +1,5 @@
 #include "core/AlxTestModule.h"
-#include "plugin/AlxModuleId.h"
+#include "core/AlxModuleId.h"
 
 #include <gtest/gtest.h>
 

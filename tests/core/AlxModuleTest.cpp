@@ -1,6 +1,6 @@
 #include "core/AlxDiagnostics.h"
 #include "core/AlxTestModule.h"
-#include "plugin/AlxStateChunk.h"
+#include "core/AlxStateChunk.h"
 #include "support/AlxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -645,21 +645,29 @@ TEST (AlxModule, ATreeWithSelectedChildAndQueuedMessagesIsDestroyedCleanly)
                                       c.numProgramParameters = 2;
                                   }) };
 
+    // One sink leaves before the tree is destroyed, one stays registered to the end; the messages
+    // still queued when the tree goes must reach neither.
+    RecordingSink leaving, staying;
+
     {
         TestTree tree (shape);
         auto* root = tree.root.get();
         root->selectChild (2);
         root->selectChild (1);
 
-        RecordingSink sink;
-        root->addParameterSink (&sink, false);
+        root->addParameterSink (&leaving, false);
+        root->addParameterSink (&staying, false);
+        tree.container->getBroadcastParameter()->addSink (&staying);
         root->notifyParameterValues();
         root->getTestChild (0)->getGlobal (1)->setValue (root->getLetters()->getValueAt (3), AlxChangeSource::userInterface, false, true);
         tree.container->getBroadcastParameter()->postMessage (AlxMessageKind::reset);
-        root->removeParameterSink (&sink, false);
+        root->removeParameterSink (&leaving, false);
     }
 
     alxtest::pumpMessages();
+
+    EXPECT_TRUE (leaving.received.empty());
+    EXPECT_TRUE (staying.received.empty());
 }
 
 TEST (AlxModule, AModuleDestroyedWithAResetQueuedIsNotCalled)

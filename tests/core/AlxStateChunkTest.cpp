@@ -1,4 +1,4 @@
-#include "plugin/AlxStateChunk.h"
+#include "core/AlxStateChunk.h"
 
 #include <gtest/gtest.h>
 

@@ -51,7 +51,7 @@ namespace
         EXPECT_EQ (host.getUniqueId(), fourCharCode ("ZK04"));
         EXPECT_EQ (host.getVersion(), 0x10900);
         EXPECT_EQ (host.getNumPrograms(), 128);
-        EXPECT_EQ (host.getNumParams(), ALX_HOST_PARAMETERS);
+        EXPECT_EQ (host.getNumParams(), 33); // the per-program parameters of the six musical modules
         EXPECT_EQ (host.getNumInputs(), 0);
         EXPECT_EQ (host.getNumOutputs(), 2);
 

@@ -5,7 +5,7 @@
 
 #include "core/AlxModule.h"
 #include "plugin/AlxLegacyState.h"
-#include "plugin/AlxStateChunk.h"
+#include "core/AlxStateChunk.h"
 
 #include <cstdlib>
 #include <vector>

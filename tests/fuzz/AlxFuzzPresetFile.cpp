@@ -4,8 +4,8 @@
     and goes through the same parser as a host chunk.
 */
 
-#include "plugin/AlxPresetFile.h"
-#include "plugin/AlxStateChunk.h"
+#include "core/AlxPresetFile.h"
+#include "core/AlxStateChunk.h"
 
 #include <cstdlib>
 #include <vector>

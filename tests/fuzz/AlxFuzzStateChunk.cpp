@@ -4,7 +4,7 @@
     accepts must be a tree no deeper than its limit that the writer can write again.
 */
 
-#include "plugin/AlxStateChunk.h"
+#include "core/AlxStateChunk.h"
 
 #include <cstdlib>
 #include <vector>

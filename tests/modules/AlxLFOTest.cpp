@@ -2,7 +2,7 @@
 #include "modules/AlxLFO.h"
 #include "modules/AlxLFOGroupModule.h"
 #include "modules/AlxTransportModule.h"
-#include "plugin/AlxModuleId.h"
+#include "core/AlxModuleId.h"
 #include "support/AlxTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "modules/AlxMidiInputGroupModule.h"
 #include "modules/AlxMidiInputModule.h"
 #include "modules/AlxTransportModule.h"
-#include "plugin/AlxModuleId.h"
+#include "core/AlxModuleId.h"
 #include "plugin/AlxProgramModule.h"
 #include "support/AlxTestSupport.h"
 #include "modules/AlxMidiInputFakeDevices.h"

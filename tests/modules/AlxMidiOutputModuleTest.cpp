@@ -2,7 +2,7 @@
 #include "modules/AlxMidiOutputGroupModule.h"
 #include "modules/AlxMidiOutputModule.h"
 #include "modules/AlxTransportModule.h"
-#include "plugin/AlxModuleId.h"
+#include "core/AlxModuleId.h"
 #include "support/AlxTestSupport.h"
 #include "modules/AlxMidiOutputFakeDevices.h"
 

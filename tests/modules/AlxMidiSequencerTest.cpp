@@ -3,7 +3,7 @@
 #include "modules/AlxMidiInputGroupModule.h"
 #include "modules/AlxMidiInputModule.h"
 #include "modules/AlxTransportModule.h"
-#include "plugin/AlxArchive.h"
+#include "core/AlxArchive.h"
 #include "plugin/AlxProgramModule.h"
 #include "support/AlxTestSupport.h"
 #include "modules/AlxMidiInputFakeDevices.h"

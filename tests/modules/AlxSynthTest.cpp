@@ -1,6 +1,6 @@
 #include "core/AlxModuleContainer.h"
 #include "modules/AlxSynthModule.h"
-#include "plugin/AlxModuleId.h"
+#include "core/AlxModuleId.h"
 #include "support/AlxTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "modules/AlxMidiOutputModule.h"
 #include "modules/AlxTransportModule.h"
 #include "modules/AlxTriggerModule.h"
-#include "plugin/AlxModuleId.h"
+#include "core/AlxModuleId.h"
 #include "support/AlxTestSupport.h"
 #include "modules/AlxMidiOutputFakeDevices.h"
 

@@ -1,5 +1,5 @@
 #include "plugin/AlxFactoryBank.h"
-#include "plugin/AlxPresetFile.h"
+#include "core/AlxPresetFile.h"
 #include "plugin/AlxPresetTable.h"
 #include "plugin/AlxStateTestSupport.h"
 
@@ -95,8 +95,13 @@ TEST (AlxFactoryBank, AfterLoadingEveryNameAndEverySettingOfThePresetTableIsInPl
     {
         AlxPresetTarget target;
 
-        if (alxResolvePresetSetting (tree.container, setting, target).isNotEmpty())
-            continue; // a module or parameter that the tree does not have yet
+        const auto problem = alxResolvePresetSetting (tree.container, setting, target);
+
+        if (problem.isNotEmpty())
+        {
+            ADD_FAILURE() << "line " << setting.line << ": " << problem;
+            continue;
+        }
 
         ++checked;
 
@@ -109,16 +114,13 @@ TEST (AlxFactoryBank, AfterLoadingEveryNameAndEverySettingOfThePresetTableIsInPl
     EXPECT_GT (checked, 100);
 }
 
-TEST (AlxFactoryBank, EveryLineOfAModuleThatExistsNamesOneOfItsParametersAndValues)
+TEST (AlxFactoryBank, EveryLineNamesAModuleOfTheTreeWithOneOfItsParametersAndValues)
 {
     const auto table = readTable();
     StateTree tree;
 
     for (const auto& setting : table.settings)
     {
-        if (tree.container.findModule (setting.moduleId) == nullptr)
-            continue;
-
         AlxPresetTarget target;
         EXPECT_EQ (alxResolvePresetSetting (tree.container, setting, target), "") << "line " << setting.line;
     }
@@ -131,8 +133,7 @@ TEST (AlxFactoryBank, NoTwoNamedProgramsPlayTheSameSettings)
     ASSERT_TRUE (alxLoadFactoryBank (*tree.root));
 
     for (const auto& setting : table.settings)
-        if (tree.container.findModule (setting.moduleId) == nullptr)
-            GTEST_SKIP() << "module " << setting.moduleId << " is not in the tree yet";
+        ASSERT_NE (tree.container.findModule (setting.moduleId), nullptr) << "line " << setting.line;
 
     // Every per-program value of every module, in tree order, as one text per program.
     std::map<std::string, int> seen;

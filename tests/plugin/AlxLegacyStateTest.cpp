@@ -1,5 +1,6 @@
+#include "core/AlxModuleState.h"
 #include "plugin/AlxLegacyState.h"
-#include "plugin/AlxModuleId.h"
+#include "core/AlxModuleId.h"
 #include "plugin/AlxStateTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
-#include "plugin/AlxPresetFile.h"
-#include "plugin/AlxModuleId.h"
+#include "core/AlxModuleState.h"
+#include "core/AlxPresetFile.h"
+#include "core/AlxModuleId.h"
 #include "plugin/AlxStateTestSupport.h"
 
 #include <gtest/gtest.h>

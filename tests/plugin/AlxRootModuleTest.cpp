@@ -3,7 +3,7 @@
 #include "modules/AlxMidiOutputGroupModule.h"
 #include "modules/AlxMidiOutputModule.h"
 #include "modules/AlxTransportModule.h"
-#include "plugin/AlxModuleId.h"
+#include "core/AlxModuleId.h"
 #include "plugin/AlxQuorvantineModule.h"
 #include "support/AlxTestSupport.h"
 

@@ -1,4 +1,5 @@
-#include "plugin/AlxStateChunk.h"
+#include "core/AlxModuleState.h"
+#include "core/AlxStateChunk.h"
 #include "plugin/AlxStateTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "plugin/AlxFactoryBank.h"
 #include "plugin/AlxProgramModule.h"
 #include "plugin/AlxQuorvantineModule.h"
-#include "plugin/AlxStateChunk.h"
+#include "core/AlxStateChunk.h"
 #include "plugin/AlxStateVersion.h"
 #include "support/AlxTestSupport.h"
 

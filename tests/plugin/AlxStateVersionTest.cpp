@@ -1,4 +1,5 @@
-#include "plugin/AlxModuleId.h"
+#include "core/AlxModuleState.h"
+#include "core/AlxModuleId.h"
 #include "plugin/AlxStateTestSupport.h"
 #include "plugin/AlxStateVersion.h"
 

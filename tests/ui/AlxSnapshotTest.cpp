@@ -1,9 +1,9 @@
 #include "AlxSnapshot.h"
 
 #include "core/AlxModuleContainer.h"
+#include "core/AlxModuleId.h"
 #include "modules/AlxTransportModule.h"
 #include "plugin/AlxFilter.h"
-#include "plugin/AlxModuleId.h"
 #include "support/AlxSnapshotTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ui/AlxFocusController.h"
+#include "core/AlxFocusController.h"
 
 void AlxFocusController::messageReceived (void* sender, int kind, int)
 {

@@ -1,4 +1,4 @@
-#include "plugin/AlxUtilities.h"
+#include "core/AlxUtilities.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "plugin/AlxUtilities.h"
+#include "core/AlxUtilities.h"
 
 //==============================================================================
 void alxCopyChannelEvents (const juce::MidiBuffer& source, juce::MidiBuffer& dest, int channel, int numSamples)

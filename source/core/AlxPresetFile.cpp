@@ -1,6 +1,6 @@
-#include "plugin/AlxPresetFile.h"
+#include "core/AlxPresetFile.h"
 
-#include "plugin/AlxStateChunk.h"
+#include "core/AlxStateChunk.h"
 
 #include <cstring>
 #include <limits>

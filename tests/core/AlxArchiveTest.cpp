@@ -1,4 +1,4 @@
-#include "plugin/AlxArchive.h"
+#include "core/AlxArchive.h"
 
 #include "AlxEmbeddedArchives.h"
 #include "AlxTestArchives.h"
