@@ -102,8 +102,8 @@ float AlxSynthModule::getOutputGain() const
     if (parameter == nullptr)
         return 0.0f;
 
-    const juce::ScopedLock sl (parameter->getLock());
-    auto* value = parameter->getValue();
+    // The audio thread reads it once per block, without waiting for the lock.
+    auto* value = parameter->getValueWithoutLock();
     return value != nullptr ? (float) value->getNumber() * outputScale : 0.0f;
 }
 

@@ -293,23 +293,22 @@ void AlxTransportModule::followHostPlayState (const PositionInfo& info, bool& ch
     }
 }
 
-namespace
+void AlxTransportModule::rewindNow (const AlxModule* caller)
 {
-void setResetPendingInTree (AlxModule& module)
-{
-    module.setResetPending (true);
+    if (getRollingState() == playingState)
+        samplePosition = 0.0;
 
-    for (auto* child : module.getChildModules())
-        setResetPendingInTree (*child);
+    resetModulesNow (caller);
 }
-} // namespace
 
-void AlxTransportModule::resetModulesNow()
+void AlxTransportModule::resetModulesNow (const AlxModule* except)
 {
-    if (auto* root = container->getRootModule())
-        setResetPendingInTree (*root);
-    else
-        setResetPending (true);
+    // What the reset broadcast does when it is delivered, for every module of the container.
+    container->getModuleMap()->forEachModule ([except] (AlxModule& module)
+                                              {
+                                                  if (&module != except)
+                                                      module.setResetPending (true);
+                                              });
 }
 
 void AlxTransportModule::storePositionInfo (const PositionInfo& info)

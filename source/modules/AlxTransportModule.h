@@ -146,6 +146,13 @@ public:
     /** Any thread: posts the reset broadcast to every module. */
     virtual void postReset();
 
+    /** Audio thread: what the rewind command does, at once and without a message: a rolling
+        transport goes back to position 0, and every module but the caller (which does its own
+        part) handles a reset after its next block. The MIDI input and output modules call it
+        when their routing changed.
+    */
+    void rewindNow (const AlxModule* caller);
+
     //==============================================================================
     /** Message thread: the play head consulted while no processor is attached (tests and tools);
         a processor's own play head always comes first. Null for none.
@@ -192,8 +199,10 @@ private:
         playingState = 2
     };
 
-    /** Audio thread: every module of the tree handles a reset after its next block. */
-    void resetModulesNow();
+    /** Audio thread: every module of the container but except handles a reset after its next
+        block.
+    */
+    void resetModulesNow (const AlxModule* except = nullptr);
 
     /** The rolling state: the state parameter's value, unless commands of the host's are on
         their way; then the state the audio thread moved to.

@@ -425,9 +425,10 @@ TEST_F (AlxTransport, FollowsTheHostPlayState)
         { "host keeps playing while Armed", &D::armed, true, true, false, &D::armed, false, false },
     };
 
-    // A root, so that the modules a host stop resets can be seen.
-    AlxModule root (&container, AlxModuleId::root, {});
-    container.setRootModule (&root);
+    // Another module, so that the modules a host stop resets can be seen.
+    AlxModule other (&container, 4242, {});
+    container.getModuleMap()->addModule (&other, 4242);
+    auto& root = other;
     transport->setDetachedPlayHead (&playHead);
 
     for (auto& row : rows)
@@ -455,14 +456,12 @@ TEST_F (AlxTransport, FollowsTheHostPlayState)
         EXPECT_EQ (transport->isRolling(), states()->*row.after == states()->playing);
         EXPECT_EQ (countKind (broadcastSink, AlxMessageKind::reset), 0);
     }
-
-    container.setRootModule (nullptr);
 }
 
 TEST_F (AlxTransport, TheHostsStartAndStopPlayInTheirOwnBlockWhateverTheMessageThreadDoes)
 {
-    AlxModule root (&container, AlxModuleId::root, {});
-    container.setRootModule (&root);
+    AlxModule other (&container, 4242, {});
+    container.getModuleMap()->addModule (&other, 4242);
     transport->setDetachedPlayHead (&playHead);
 
     // Start, stop, start again, all before the message thread runs.
@@ -474,7 +473,7 @@ TEST_F (AlxTransport, TheHostsStartAndStopPlayInTheirOwnBlockWhateverTheMessageT
     playHead.set (120.0, 4, 4, 0.25, false);
     block();
     EXPECT_FALSE (transport->isRolling());
-    EXPECT_TRUE (root.isResetPending());
+    EXPECT_TRUE (other.isResetPending());
 
     playHead.set (120.0, 4, 4, 0.0, true);
     block();
@@ -487,8 +486,6 @@ TEST_F (AlxTransport, TheHostsStartAndStopPlayInTheirOwnBlockWhateverTheMessageT
     EXPECT_EQ (state(), states()->armed);
     EXPECT_FALSE (transport->isRolling());
     EXPECT_EQ (countKind (broadcastSink, AlxMessageKind::reset), 1); // the editor's stop only
-
-    container.setRootModule (nullptr);
 }
 
 //==============================================================================
