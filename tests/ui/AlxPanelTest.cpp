@@ -35,7 +35,7 @@ struct Block : public AlxPanel
     int* deletions;
 };
 
-struct BlockSpec
+struct BlockShape
 {
     int w, h, spacing, indent;
     bool breakAfter;
@@ -45,7 +45,7 @@ struct LayoutCase
 {
     const char* name;
     int width;
-    std::vector<BlockSpec> blocks;
+    std::vector<BlockShape> blocks;
     std::vector<juce::Rectangle<int>> expected;
     int height;
 };
