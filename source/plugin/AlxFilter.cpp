@@ -1,5 +1,7 @@
 #include "plugin/AlxFilter.h"
 
+#include "core/AlxPresetFile.h"
+
 #include "plugin/AlxProgramModule.h"
 #include "plugin/AlxQuorvantineModule.h"
 #include "ui/AlxQuorvantineEditor.h"
@@ -369,25 +371,61 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 bool AlxFilter::saveBankToFile (const juce::File& file)
 {
     auto* root = getRoot();
-    return root != nullptr && root->saveBankFile (file);
+
+    if (root == nullptr)
+        return false;
+
+    // As the host's state save: the callback lock for the short write of the chunk only, never
+    // while the disk is written.
+    juce::MemoryBlock chunk;
+    {
+        const juce::ScopedLock sl (stateCallLock);
+        const juce::ScopedLock callback (getCallbackLock());
+        root->getBankState (chunk);
+    }
+
+    return alxWriteBankFile (file, chunk, root->getTypeCode());
 }
 
 bool AlxFilter::loadBankFromFile (const juce::File& file)
 {
     auto* root = getRoot();
-    return root != nullptr && root->loadBankFile (file);
+    bool loaded = false;
+
+    if (root != nullptr)
+        runSuspended ([&] { loaded = root->loadBankFile (file); });
+
+    return loaded;
 }
 
 bool AlxFilter::saveProgramToFile (int programIndex, const juce::File& file)
 {
     auto* root = getRoot();
-    return root != nullptr && root->saveProgramFile (programIndex, file);
+
+    if (root == nullptr || programIndex < 0 || programIndex >= AlxModule::numPrograms)
+        return false;
+
+    juce::MemoryBlock chunk;
+    juce::String name;
+    {
+        const juce::ScopedLock sl (stateCallLock);
+        const juce::ScopedLock callback (getCallbackLock());
+        root->getProgramState (programIndex, chunk);
+        name = root->getProgramName (programIndex);
+    }
+
+    return alxWriteProgramFile (file, chunk, root->getTypeCode(), name);
 }
 
 bool AlxFilter::loadProgramFromFile (int programIndex, const juce::File& file)
 {
     auto* root = getRoot();
-    return root != nullptr && root->loadProgramFile (programIndex, file);
+    bool loaded = false;
+
+    if (root != nullptr)
+        runSuspended ([&] { loaded = root->loadProgramFile (programIndex, file); });
+
+    return loaded;
 }
 
 AlxParameter* AlxFilter::getWheelTarget() const { return focusController.getTarget(); }

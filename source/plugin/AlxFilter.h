@@ -68,6 +68,12 @@ public:
     /** Audio thread. */
     virtual void processModules (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, juce::MidiBuffer& midi);
 
+    /** Message thread (the editor's file dialogs). The root's four file operations; true on
+        success. A load runs with processing suspended, as the host's state load does, and applies
+        nothing when the file is unreadable, of the wrong kind or refused by the version gate. A
+        save holds the callback lock only while the chunk is written to memory, as the host's
+        state save does, and writes the file outside every lock.
+    */
     virtual bool saveBankToFile (const juce::File& file);
     virtual bool loadBankFromFile (const juce::File& file);
     virtual bool saveProgramToFile (int programIndex, const juce::File& file);
@@ -101,6 +107,8 @@ private:
     juce::CriticalSection stateCallLock;
     std::vector<bool> gestureOpen; // per host index; message thread only
 
+    // Dialogs that outlive the editor hold the processor weakly (a standalone reset deletes it).
+    JUCE_DECLARE_WEAK_REFERENCEABLE (AlxFilter)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AlxFilter)
 };
 

@@ -12,6 +12,7 @@
 #include "modules/AlxTriggerModule.h"
 #include "modules/AlxTransportModule.h"
 #include "plugin/AlxFactoryBank.h"
+#include "plugin/AlxHelpModule.h"
 #include "plugin/AlxLegacyState.h"
 #include "core/AlxModuleId.h"
 #include "plugin/AlxStateVersion.h"
@@ -53,6 +54,7 @@ void AlxQuorvantineModule::initialise()
     addChild (new AlxArpModule (container));
     addChild (new AlxLFOGroupModule (container));
     addChild (new AlxSynthModule (container));
+    addChild (new AlxHelpModule (container));
 
     for (auto* child : getChildModules())
         child->initialise();
@@ -288,6 +290,12 @@ AlxTriggerModule* AlxQuorvantineModule::getTriggerModule() const
 AlxSynthModule* AlxQuorvantineModule::getSynthModule() const
 {
     return neighbour<AlxSynthModule> (AlxModuleId::synth);
+}
+
+AlxHelpModule* AlxQuorvantineModule::getHelpModule() const
+{
+    // Not kept among the neighbours: their few places are for the modules of the block path.
+    return dynamic_cast<AlxHelpModule*> (container->findModule (AlxModuleId::help));
 }
 
 AlxMidiInputModule* AlxQuorvantineModule::getMidiInput() const

@@ -4,6 +4,7 @@
 
 class AlxArpModule;
 class AlxGrooveModule;
+class AlxHelpModule;
 class AlxLFOGroupModule;
 class AlxMidiInputGroupModule;
 class AlxMidiInputModule;
@@ -20,7 +21,7 @@ class AlxTriggerModule;
 
     Creation order:  program 1000, transport 2000, MIDI input group 3000 (300100), MIDI output
                      group 3100 (310100), trigger 4000, groove 5000, arpeggiator 6000, LFO group 7000
-                     (700100, 700101), synthesiser 8000
+                     (700100, 700101), synthesiser 8000, help 9000
     Block order:     MIDI input, transport, trigger, MIDI output, synthesiser; then the sample counter
                      advances.
 
@@ -72,6 +73,9 @@ public:
     virtual AlxArpModule* getArpModule() const;
     virtual AlxLFOGroupModule* getLFOGroupModule() const;
     virtual AlxSynthModule* getSynthModule() const;
+
+    /** Message thread. */
+    virtual AlxHelpModule* getHelpModule() const;
 
     /** Creating thread: gives the MIDI input its two built-in demonstration tracks. */
     virtual void loadDemoSequences();

@@ -1,6 +1,10 @@
 #include "ui/AlxQuorvantineEditor.h"
 
+#include "core/AlxModuleId.h"
 #include "core/AlxUtilities.h"
+#include "plugin/AlxHelpModule.h"
+#include "ui/AlxHeaderPanel.h"
+#include "ui/AlxHelpPanel.h"
 #include "ui/AlxUiResources.h"
 
 //==============================================================================
@@ -66,6 +70,7 @@ AlxQuorvantineEditor::AlxQuorvantineEditor (AlxFilter& owner)
 
     createPanels();
     registerHelpPages();
+    attachHelpPanel();
 
     owner.addSink (this);
 
@@ -75,6 +80,8 @@ AlxQuorvantineEditor::AlxQuorvantineEditor (AlxFilter& owner)
 
 AlxQuorvantineEditor::~AlxQuorvantineEditor()
 {
+    detachHelpPanel();
+
     if (auto* owner = getFilter())
         owner->removeSink (this);
 
@@ -92,6 +99,51 @@ void AlxQuorvantineEditor::createPanels()
 {
     // Each panel of the editor is created here, with this editor, and handed to setPanel in its
     // slot. A slot without a panel is left out of the layout.
+    setPanel (headerSlot, std::make_unique<AlxHeaderPanel> (this));
+    setPanel (helpSlot, std::make_unique<AlxHelpPanel> (this));
+}
+
+void AlxQuorvantineEditor::attachHelpPanel()
+{
+    auto* helpPanel = dynamic_cast<AlxHelpPanel*> (getPanel (helpSlot));
+    auto* container = getModuleContainer();
+
+    if (helpPanel == nullptr)
+        return;
+
+    helpPanel->setBaseUrl (baseUrl);
+
+    if (auto* root = container != nullptr ? container->getRootModule() : nullptr)
+    {
+        const auto version = root->getVersion();
+        helpPanel->setVersion (version.major, version.minor, version.build);
+    }
+
+    juce::StringArray pageNames;
+
+    for (const auto* entry : helpPageEntries)
+        pageNames.add (helpPageKey (entry));
+
+    helpPanel->setPageNames (pageNames);
+    helpPanel->setCollapsible (true);
+    helpPanel->showPage (0);
+
+    if (auto* module = dynamic_cast<AlxHelpModule*> (container != nullptr ? container->findModule (AlxModuleId::help) : nullptr))
+    {
+        module->setHelpPanel (helpPanel);
+        module->setOnlineHelpShown (false);
+    }
+}
+
+void AlxQuorvantineEditor::detachHelpPanel()
+{
+    auto* container = getModuleContainer();
+    auto* module = dynamic_cast<AlxHelpModule*> (container != nullptr ? container->findModule (AlxModuleId::help) : nullptr);
+
+    // Another editor of the same processor may have attached its own panel since.
+    if (module != nullptr && module->getHelpPanel() != nullptr
+        && module->getHelpPanel() == dynamic_cast<AlxHelpView*> (getPanel (helpSlot)))
+        module->setHelpPanel (nullptr);
 }
 
 void AlxQuorvantineEditor::registerHelpPages()

@@ -44,8 +44,8 @@ public:
     static constexpr std::array<const char*, 4> helpPageEntries { "aboutvstasio.svg", "help1.svg", "help2.svg", "help3.svg" };
     static juce::String helpPageKey (const juce::String& entry) { return "quorvantine/" + entry; }
 
-    /** The base web address handed to the help panel. */
-    static constexpr const char* baseUrl = "https://quorvantine.example/";
+    /** The base web address handed to the help panel (the help panel adds its paths). */
+    static constexpr const char* baseUrl = "https://www.orbelin.example/quorvantine";
 
     struct Layout
     {
@@ -95,6 +95,14 @@ private:
 
     /** Registers the help pages in the container's drawable cache (once per container). */
     void registerHelpPages();
+
+    /** Gives the help panel its address, version and pages, shows the About page and attaches
+        the panel to the help module.
+    */
+    void attachHelpPanel();
+
+    /** Detaches the help panel from the help module, if it is this editor's. */
+    void detachHelpPanel();
 
     AlxSharedLookAndFeel lookAndFeel; // first: it outlives every panel and the tooltip window
     juce::Font versionFont;

@@ -65,13 +65,12 @@ void AlxJuceUiServices::askOkCancel (juce::MessageBoxIconType icon, const juce::
                                   });
 }
 
-void AlxJuceUiServices::askText (const juce::String& title, const juce::String& message, const juce::String& initialText,
-                                 juce::Component* associated, std::function<void (std::optional<juce::String>)> onResult)
+void AlxJuceUiServices::askText (const TextRequest& request, std::function<void (std::optional<juce::String>)> onResult)
 {
-    auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, associated);
-    window->addTextEditor ("text", initialText);
-    window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    auto* window = new juce::AlertWindow (request.title, request.message, request.icon, request.associated);
+    window->addTextEditor ("text", request.initialText);
+    window->addButton (request.okText, 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton (request.cancelText, 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
     juce::Component::SafePointer<juce::AlertWindow> safeWindow (window);
 

@@ -57,11 +57,20 @@ public:
                               const juce::String& okText, const juce::String& cancelText,
                               juce::Component* associated, std::function<void (bool)> onResult) = 0;
 
+    struct TextRequest
+    {
+        juce::MessageBoxIconType icon = juce::MessageBoxIconType::QuestionIcon;
+        juce::String title, message;
+        juce::String initialText;
+        juce::String okText { "OK" };         // answered by the Return key
+        juce::String cancelText { "Cancel" }; // answered by the Escape key
+        juce::Component* associated = nullptr;
+    };
+
     /** Message thread. Asks for one line of text (renaming); onResult gets the text, or nothing
         when the user cancelled.
     */
-    virtual void askText (const juce::String& title, const juce::String& message, const juce::String& initialText,
-                          juce::Component* associated, std::function<void (std::optional<juce::String>)> onResult) = 0;
+    virtual void askText (const TextRequest& request, std::function<void (std::optional<juce::String>)> onResult) = 0;
 
     //==============================================================================
     struct DialogRequest
@@ -103,8 +112,7 @@ public:
     void askOkCancel (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
                       const juce::String& okText, const juce::String& cancelText,
                       juce::Component* associated, std::function<void (bool)> onResult) override;
-    void askText (const juce::String& title, const juce::String& message, const juce::String& initialText,
-                  juce::Component* associated, std::function<void (std::optional<juce::String>)> onResult) override;
+    void askText (const TextRequest& request, std::function<void (std::optional<juce::String>)> onResult) override;
     void launchDialog (DialogRequest request, std::function<void (int)> onClosed) override;
     bool openUrl (const juce::URL& url) override;
     void quitApplication() override;

@@ -37,9 +37,9 @@ public:
         std::function<void (int)> onResult;
     };
 
-    struct TextRequest
+    struct TextPrompt
     {
-        juce::String title, message, initialText;
+        TextRequest request;
         std::function<void (std::optional<juce::String>)> onResult;
     };
 
@@ -70,10 +70,9 @@ public:
         okCancelCallbacks.push_back (std::move (onResult));
     }
 
-    void askText (const juce::String& title, const juce::String& message, const juce::String& initialText,
-                  juce::Component*, std::function<void (std::optional<juce::String>)> onResult) override
+    void askText (const TextRequest& request, std::function<void (std::optional<juce::String>)> onResult) override
     {
-        textRequests.push_back ({ title, message, initialText, std::move (onResult) });
+        textRequests.push_back ({ request, std::move (onResult) });
     }
 
     void launchDialog (DialogRequest request, std::function<void (int)> onClosed) override
@@ -110,7 +109,7 @@ public:
     std::vector<std::function<void (const juce::File&)>> fileCallbacks;
     juce::StringArray messageBoxes, okCancelBoxes, dialogTitles, urls;
     std::vector<std::function<void (bool)>> okCancelCallbacks;
-    std::vector<TextRequest> textRequests;
+    std::vector<TextPrompt> textRequests;
     std::vector<std::function<void (int)>> dialogCallbacks;
     int quitRequests = 0;
 };
