@@ -1,5 +1,8 @@
 #include "AlxSnapshot.h"
 
+#include "ui/AlxHelpPanel.h"
+#include "ui/AlxQuorvantineEditor.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -91,6 +94,20 @@ void AlxSnapshotSession::closeEditor()
         deliverMessages();
         alxPinSnapshotFont();
     }
+}
+
+bool AlxSnapshotSession::showHelpPage (int page)
+{
+    auto* quorvantineEditor = dynamic_cast<AlxQuorvantineEditor*> (openEditor());
+    auto* helpPanel = quorvantineEditor != nullptr ? dynamic_cast<AlxHelpPanel*> (quorvantineEditor->getPanel (AlxQuorvantineEditor::helpSlot)) : nullptr;
+
+    if (helpPanel == nullptr)
+        return false;
+
+    helpPanel->setExpanded (true);
+    helpPanel->showPage (page);
+    deliverMessages();
+    return true;
 }
 
 void AlxSnapshotSession::playBlocks (int numBlocks, const std::vector<int>& heldKeys, double bpm)

@@ -57,6 +57,12 @@ public:
     /** Message thread. Closes (deletes) the editor, if open. */
     void closeEditor();
 
+    /** Message thread. Unfolds the editor's help panel (opened if need be) on page (0: About,
+        1 and on: the help pages), as the help menu does. False when the editor has no help
+        panel.
+    */
+    bool showHelpPage (int page);
+
     /** Message thread. Plays numBlocks blocks with the host's transport playing at bpm from
         the transport's current position, holding the keys (MIDI note numbers, velocity 100) from
         the first block the session plays on; after each block the messages it posted are

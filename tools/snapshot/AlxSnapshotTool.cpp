@@ -24,6 +24,8 @@ Options:
                     transport playing and a chord held (default 0: nothing played)
   --chord K,K,...   the held keys as MIDI note numbers (default 60,64,67)
   --bpm B           tempo of the host's transport while playing (default 120)
+  --help-page N     first unfold the help panel on page N (0: About, 1 to 3: the help
+                    pages), as the help menu does
   --list            print the names that --panel accepts, one a line, and write nothing
   --help            print this text
 
@@ -36,6 +38,7 @@ struct Options
     juce::String output, panel;
     float scale = 1.0f;
     int blocks = 0;
+    int helpPage = -1;
     std::vector<int> chord { 60, 64, 67 };
     double bpm = 120.0;
     bool list = false, help = false;
@@ -96,6 +99,13 @@ juce::String parseArguments (const juce::StringArray& args, Options& options)
                 return "--blocks needs a whole number from 0 to 999999";
 
             options.blocks = value.getIntValue();
+        }
+        else if (arg == "--help-page")
+        {
+            if (! next (value) || ! value.containsOnly ("0123456789") || value.isEmpty() || value.length() > 2)
+                return "--help-page needs a page number from 0 to 99";
+
+            options.helpPage = value.getIntValue();
         }
         else if (arg == "--chord")
         {
@@ -159,6 +169,12 @@ int run (const Options& options)
 
     if (options.blocks > 0)
         session.playBlocks (options.blocks, options.chord, options.bpm);
+
+    if (options.helpPage >= 0 && ! session.showHelpPage (options.helpPage))
+    {
+        std::cerr << "alx-snapshot: the editor has no help panel\n";
+        return 2;
+    }
 
     const auto image = session.render (options.scale, options.panel);
 
