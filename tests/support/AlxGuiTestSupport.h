@@ -64,9 +64,10 @@ public:
     }
 
     void askOkCancel (juce::MessageBoxIconType, const juce::String& title, const juce::String& message,
-                      const juce::String&, const juce::String&, juce::Component*, std::function<void (bool)> onResult) override
+                      const juce::String& okText, const juce::String& cancelText, juce::Component*, std::function<void (bool)> onResult) override
     {
         okCancelBoxes.add (title + ": " + message);
+        okCancelButtons.add (okText + "|" + cancelText);
         okCancelCallbacks.push_back (std::move (onResult));
     }
 
@@ -78,6 +79,7 @@ public:
     void launchDialog (DialogRequest request, std::function<void (int)> onClosed) override
     {
         dialogTitles.add (request.title);
+        dialogRequests.push_back (std::move (request));
         dialogCallbacks.push_back (std::move (onClosed));
     }
 
@@ -104,12 +106,58 @@ public:
         return true;
     }
 
+    /** Answers the oldest open file chooser with file (a default juce::File: cancelled). */
+    bool answerFile (const juce::File& file)
+    {
+        if (fileCallbacks.empty())
+            return false;
+
+        auto callback = std::move (fileCallbacks.front());
+        fileCallbacks.erase (fileCallbacks.begin());
+
+        if (callback)
+            callback (file);
+
+        return true;
+    }
+
+    /** Answers the oldest open text prompt (nothing: cancelled). */
+    bool answerText (std::optional<juce::String> text)
+    {
+        if (textRequests.empty())
+            return false;
+
+        auto prompt = std::move (textRequests.front());
+        textRequests.erase (textRequests.begin());
+
+        if (prompt.onResult)
+            prompt.onResult (std::move (text));
+
+        return true;
+    }
+
+    /** Answers the oldest open OK/cancel box. */
+    bool answerOkCancel (bool ok)
+    {
+        if (okCancelCallbacks.empty())
+            return false;
+
+        auto callback = std::move (okCancelCallbacks.front());
+        okCancelCallbacks.erase (okCancelCallbacks.begin());
+
+        if (callback)
+            callback (ok);
+
+        return true;
+    }
+
     std::vector<MenuRequest> menus;
     std::vector<FileRequest> fileRequests;
     std::vector<std::function<void (const juce::File&)>> fileCallbacks;
-    juce::StringArray messageBoxes, okCancelBoxes, dialogTitles, urls;
+    juce::StringArray messageBoxes, okCancelBoxes, okCancelButtons, dialogTitles, urls;
     std::vector<std::function<void (bool)>> okCancelCallbacks;
     std::vector<TextPrompt> textRequests;
+    std::vector<DialogRequest> dialogRequests;
     std::vector<std::function<void (int)>> dialogCallbacks;
     int quitRequests = 0;
 };

@@ -50,6 +50,10 @@ void pumpMessages (int rounds)
 
 int main (int argc, char** argv)
 {
+    // Before the framework opens its own connection to the display: top-level windows of its
+    // own (popup menus, the standalone window) need the atoms a window manager makes.
+    alxtest::internWindowManagerAtoms();
+
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     return RUN_ALL_TESTS();

@@ -13,6 +13,15 @@ void pumpMessages (int rounds = 4);
 
 /** A sink that records what it receives. */
 struct RecordingSink;
+
+/** Any thread, once before the framework uses the display (the test main calls it). Under a
+    bare X server (Xvfb without a window manager) the atoms that every window manager makes do
+    not exist, and JUCE 7.0.5 then writes window properties with atom 0 when it creates a
+    top-level window of its own (a popup menu, a dialog, the standalone window): X answers
+    BadAtom and Xlib ends the process. This makes those atoms, as a window manager would, on a
+    connection kept open for the whole run. Nothing without a display; true when the atoms exist.
+*/
+bool internWindowManagerAtoms();
 } // namespace alxtest
 
 #include "core/AlxMessage.h"
