@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 using alxtest::pumpMessages;
 
@@ -383,6 +385,103 @@ TEST (AlxFilter, TheRealPlugInIsNamedAfterItsRootAndHasTheBankOfPrograms)
     EXPECT_EQ (plugin->getOutputChannelName (0), "out0");
     plugin.reset();
     pumpMessages();
+}
+
+namespace
+{
+/** The real processor, telling when a state load is between its suspend and its resume. */
+class LoadWatchingFilter : public AlxQuorvantineFilter
+{
+public:
+    void setSuspended (bool shouldBeSuspended) override
+    {
+        if (shouldBeSuspended)
+        {
+            AlxQuorvantineFilter::setSuspended (true);
+            loading = true;
+        }
+        else
+        {
+            loading = false;
+            AlxQuorvantineFilter::setSuspended (false);
+        }
+    }
+
+    std::atomic<bool> loading { false };
+};
+} // namespace
+
+TEST (AlxFilterFiles, LoadsRunWithProcessingSuspendedWhileTheAudioThreadPlays)
+{
+    LoadWatchingFilter filter;
+    filter.initialise();
+    filter.prepareToPlay (44100.0, 256);
+    pumpMessages();
+
+    const auto folder = juce::File::createTempFile ("filterfiles");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto bankFile = folder.getChildFile ("bank.fxb");
+    const auto programFile = folder.getChildFile ("program.fxp");
+
+    filter.changeProgramName (4, "Saved");
+    ASSERT_TRUE (filter.saveBankToFile (bankFile));
+    ASSERT_TRUE (filter.saveProgramToFile (4, programFile));
+    filter.changeProgramName (4, "Changed");
+
+    // The audio thread as the host's wrapper runs it: under the callback lock, no block while
+    // processing is suspended.
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 }, suspendedPasses { 0 }, blocksDuringLoads { 0 };
+
+    std::thread audio ([&]
+                       {
+                           juce::AudioBuffer<float> buffer (2, 256);
+                           juce::MidiBuffer midi;
+
+                           while (! stop)
+                           {
+                               {
+                                   const juce::ScopedLock sl (filter.getCallbackLock());
+
+                                   if (filter.juce::AudioProcessor::isSuspended())
+                                   {
+                                       ++suspendedPasses;
+                                   }
+                                   else
+                                   {
+                                       if (filter.loading)
+                                           ++blocksDuringLoads;
+
+                                       filter.processBlock (buffer, midi);
+                                       ++blocks;
+                                   }
+                               }
+
+                               std::this_thread::yield();
+                           }
+                       });
+
+    for (int i = 0; i < 10; ++i)
+    {
+        EXPECT_TRUE (filter.loadBankFromFile (bankFile));
+        EXPECT_TRUE (filter.loadProgramFromFile (9, programFile));
+        EXPECT_FALSE (filter.loadBankFromFile (folder.getChildFile ("missing.fxb")));
+        EXPECT_TRUE (filter.saveBankToFile (bankFile));
+    }
+
+    stop = true;
+    audio.join();
+
+    EXPECT_EQ (blocksDuringLoads.load(), 0);
+    EXPECT_GT (suspendedPasses.load(), 0) << "the audio thread found processing suspended";
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_FALSE (filter.isSuspended());
+    EXPECT_EQ (filter.getProgramName (4), "Saved");
+    EXPECT_EQ (filter.getProgramName (9), "Saved");
+
+    filter.releaseResources();
+    pumpMessages();
+    folder.deleteRecursively();
 }
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE

@@ -4,6 +4,7 @@
 #include "modules/AlxMidiOutputModule.h"
 #include "modules/AlxTransportModule.h"
 #include "core/AlxModuleId.h"
+#include "plugin/AlxHelpModule.h"
 #include "plugin/AlxQuorvantineModule.h"
 #include "support/AlxTestSupport.h"
 
@@ -102,47 +103,29 @@ TEST (AlxRootModule, GivesEveryParameterItsFixedId)
     RootFixture f;
     auto* map = f.container.getParameterMap();
 
-    // Modules still missing from the tree shift the per-program ids after them.
-    auto shiftFor = [&f] (int moduleId)
-    {
-        int shift = 0;
-        for (auto [id, count] : programParameterCounts)
-        {
-            if (id == moduleId)
-                break;
-            if (f.container.findModule (id) == nullptr)
-                shift += count;
-        }
-        return shift;
-    };
-
-    int expectedHostParameters = 0;
-    for (auto [id, count] : programParameterCounts)
-        if (f.container.findModule (id) != nullptr)
-            expectedHostParameters += count;
-
     for (const auto& row : idTable)
     {
-        auto* module = f.container.findModule (row.moduleId);
-        if (module == nullptr)
-            continue;
-
         SCOPED_TRACE (juce::String (row.moduleId) + (row.global ? " global " : " program ") + juce::String (row.index));
+        auto* module = f.container.findModule (row.moduleId);
+        ASSERT_NE (module, nullptr);
 
         auto* set = row.global ? module->getGlobalParameterSet() : module->getProgramParameterSets()[0];
         auto* parameter = set->getParameterByIndex (row.index);
         ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (parameter->getId(), row.id);
 
-        const int expected = row.global ? row.id : row.id - shiftFor (row.moduleId);
-        EXPECT_EQ (parameter->getId(), expected);
-
-        auto* registered = map->getParameter (expected);
+        auto* registered = map->getParameter (row.id);
         ASSERT_NE (registered, nullptr);
         EXPECT_EQ (registered->getValue(), parameter->getValue());
     }
 
-    EXPECT_EQ (map->getNumParameters(), expectedHostParameters);
-    EXPECT_EQ (map->getNumEntries(), expectedHostParameters + 10);
+    int hostParameters = 0;
+    for (auto [id, count] : programParameterCounts)
+        hostParameters += count;
+
+    EXPECT_EQ (hostParameters, 33);
+    EXPECT_EQ (map->getNumParameters(), 33);
+    EXPECT_EQ (map->getNumEntries(), 33 + 10);
 }
 
 TEST (AlxRootModule, CreatesTheModulesInTheirFixedOrderWithTheirIds)
@@ -156,13 +139,9 @@ TEST (AlxRootModule, CreatesTheModulesInTheirFixedOrderWithTheirIds)
     for (auto* child : f.root.getChildModules())
         created.push_back (child->getId());
 
-    // The children are the ids of the fixed order that exist, in that order.
-    std::vector<int> expected;
-    for (int id : order)
-        if (f.container.findModule (id) != nullptr)
-            expected.push_back (id);
-
-    EXPECT_EQ (created, expected);
+    EXPECT_EQ (created, order);
+    EXPECT_EQ (f.root.getHelpModule(), f.container.findModule (AlxModuleId::help));
+    EXPECT_NE (f.root.getHelpModule(), nullptr);
     EXPECT_EQ (f.container.findModule (AlxModuleId::root), &f.root);
     EXPECT_NE (f.container.findModule (AlxModuleId::midiInput), nullptr);
     EXPECT_NE (f.container.findModule (AlxModuleId::midiOutput), nullptr);
