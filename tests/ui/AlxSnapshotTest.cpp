@@ -211,3 +211,15 @@ TEST (AlxEditorSnapshot, TheEditorMatchesItsReferencePicture)
     session.playBlocks (8);
     alxtest::expectMatchesReference (session.render (1.0f), "editor");
 }
+
+TEST (AlxEditorSnapshot, TheEditorWithItsHelpUnfoldedMatchesItsReferencePicture)
+{
+    AlxSnapshotSession session;
+    session.playBlocks (8);
+    ASSERT_TRUE (session.showHelpPage (0));
+
+    const auto image = session.render (1.0f);
+    EXPECT_EQ (image.getWidth(), ALX_EDITOR_WIDTH + 305);
+    EXPECT_EQ (image.getHeight(), ALX_EDITOR_HEIGHT);
+    alxtest::expectMatchesReference (image, "editor-expanded");
+}
