@@ -227,7 +227,7 @@ void PluginHost::release()
 
 ProcessResult PluginHost::process (int numSamples, const std::vector<MidiEvent>& midiIn)
 {
-    auto& e = requireEffect();
+    requireEffect();
 
     if (outputPointers.empty())
         throw std::logic_error ("PluginHost: process() before setBlockSize() or prepare()");
@@ -245,6 +245,32 @@ ProcessResult PluginHost::process (int numSamples, const std::vector<MidiEvent>&
         fillIncomingEvents (midiIn);
         dispatch (vst2::effProcessEvents, 0, 0, eventListStorage.data(), 0.0f);
     }
+
+    return runBlock (numSamples);
+}
+
+ProcessResult PluginHost::processWithRawEvents (int numSamples, void* vstEvents)
+{
+    requireEffect();
+
+    if (outputPointers.empty())
+        throw std::logic_error ("PluginHost: processWithRawEvents() before setBlockSize() or prepare()");
+
+    if (numSamples < 0 || numSamples > blockSize)
+        throw std::invalid_argument ("PluginHost: block larger than the block size set");
+
+    {
+        const std::lock_guard<std::mutex> lock (callbackLock);
+        midiOut.clear();
+    }
+
+    dispatch (vst2::effProcessEvents, 0, 0, vstEvents, 0.0f);
+    return runBlock (numSamples);
+}
+
+ProcessResult PluginHost::runBlock (int numSamples)
+{
+    auto& e = requireEffect();
 
     for (auto& b : outputBuffers)
         std::fill (b.begin(), b.end(), 0.0f);
@@ -514,6 +540,65 @@ void PluginHost::recordOutgoingEvents (const vst2::VstEvents& list)
 
         midiOut.push_back (std::move (out));
     }
+}
+
+//==============================================================================
+vst2::VstMidiEvent& RawEventList::addMidi (const std::vector<std::uint8_t>& bytes, int deltaFrames, std::optional<int> byteSize)
+{
+    auto& e = midiEvents.emplace_back();
+    e.type = vst2::kVstMidiType;
+    e.byteSize = byteSize.value_or ((int) sizeof (vst2::VstMidiEvent));
+    e.deltaFrames = deltaFrames;
+    std::copy_n (bytes.begin(), std::min<size_t> (bytes.size(), 4), e.midiData);
+    pointers.push_back (reinterpret_cast<vst2::VstEvent*> (&e));
+    return e;
+}
+
+vst2::VstMidiSysexEvent& RawEventList::addSysEx (char* dump, int dumpBytes, int deltaFrames)
+{
+    auto& e = sysExEvents.emplace_back();
+    e.type = vst2::kVstSysExType;
+    e.byteSize = (int) sizeof (vst2::VstMidiSysexEvent);
+    e.deltaFrames = deltaFrames;
+    e.dumpBytes = dumpBytes;
+    e.sysexDump = dump;
+    pointers.push_back (reinterpret_cast<vst2::VstEvent*> (&e));
+    return e;
+}
+
+vst2::VstEvent& RawEventList::addOfType (int type, int deltaFrames)
+{
+    auto& e = midiEvents.emplace_back();
+    e.type = type;
+    e.byteSize = (int) sizeof (vst2::VstMidiEvent);
+    e.deltaFrames = deltaFrames;
+    pointers.push_back (reinterpret_cast<vst2::VstEvent*> (&e));
+    return *pointers.back();
+}
+
+void RawEventList::addNull()
+{
+    pointers.push_back (nullptr);
+}
+
+vst2::VstEvents* RawEventList::get (std::optional<int> numEvents)
+{
+    const auto bytesNeeded = offsetof (vst2::VstEvents, events) + std::max<size_t> (pointers.size(), 2) * sizeof (vst2::VstEvent*);
+    storage.assign ((bytesNeeded + sizeof (std::max_align_t) - 1) / sizeof (std::max_align_t), {});
+
+    auto* list = reinterpret_cast<vst2::VstEvents*> (storage.data());
+    list->numEvents = numEvents.value_or ((int) pointers.size());
+    list->reserved = 0;
+    std::copy (pointers.begin(), pointers.end(), list->events);
+    return list;
+}
+
+void RawEventList::clear()
+{
+    midiEvents.clear();
+    sysExEvents.clear();
+    pointers.clear();
+    storage.clear();
 }
 
 } // namespace alx::testhost
