@@ -59,7 +59,9 @@ struct ThreadState
     int stacksWanted;
     int stacksTaken;
     int depths[alxtest::AllocationCounter::maxStacks];
+    long long hits[alxtest::AllocationCounter::maxStacks];
     void* frames[alxtest::AllocationCounter::maxStacks][maxFrames];
+    void* scratch[maxFrames];
 };
 
 thread_local ThreadState threadState;
@@ -78,10 +80,27 @@ void noteAllocation() noexcept
     s.busy = true;
     ++s.count;
 
-    if (s.stacksTaken < s.stacksWanted)
+    if (s.stacksWanted > 0)
     {
-        const int k = s.stacksTaken++;
-        s.depths[k] = backtrace (s.frames[k], maxFrames);
+        const int depth = backtrace (s.scratch, maxFrames);
+        bool known = false;
+
+        for (int k = 0; k < s.stacksTaken && ! known; ++k)
+        {
+            if (s.depths[k] == depth && std::memcmp (s.frames[k], s.scratch, (size_t) depth * sizeof (void*)) == 0)
+            {
+                ++s.hits[k];
+                known = true;
+            }
+        }
+
+        if (! known && s.stacksTaken < s.stacksWanted)
+        {
+            const int k = s.stacksTaken++;
+            s.depths[k] = depth;
+            s.hits[k] = 1;
+            std::memcpy (s.frames[k], s.scratch, (size_t) depth * sizeof (void*));
+        }
     }
 
     s.busy = false;
@@ -474,23 +493,26 @@ AllocationReport AllocationCounter::stop()
             if (isCounterFrame (names[f]))
                 first = f + 1;
 
-        report.stacks.emplace_back (names.begin() + (std::ptrdiff_t) first, names.end());
+        AllocationReport::Site site;
+        site.stack.assign (names.begin() + (std::ptrdiff_t) first, names.end());
+        site.count = s.hits[k];
+        report.sites.push_back (std::move (site));
     }
 
     return report;
 }
 
-std::string AllocationReport::describe() const
+std::string AllocationReport::describe (int framesPerSite) const
 {
     std::ostringstream out;
     out << count << " allocation(s)";
 
-    for (size_t k = 0; k < stacks.size(); ++k)
+    for (size_t k = 0; k < sites.size(); ++k)
     {
-        out << "\n  allocation " << (k + 1) << ":";
+        out << "\n  place " << (k + 1) << ", " << sites[k].count << " allocation(s):";
 
-        for (auto& frame : stacks[k])
-            out << "\n    " << frame;
+        for (size_t f = 0; f < sites[k].stack.size() && (int) f < framesPerSite; ++f)
+            out << "\n    " << sites[k].stack[f];
     }
 
     return out.str();

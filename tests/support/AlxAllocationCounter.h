@@ -20,7 +20,8 @@
         });
 
     Nothing that the counter does while counting allocates: the stacks of offending allocations
-    are kept as raw frames in fixed per-thread storage and named only by stop().
+    are kept as raw frames in fixed per-thread storage (one per distinct stack, with a count) and
+    named only by stop().
 */
 namespace alxtest
 {
@@ -30,11 +31,22 @@ struct AllocationReport
     /** Allocations (malloc, calloc, realloc, the aligned forms, operator new) made while counting. */
     long long count = 0;
 
-    /** The symbolised stacks of the first few of them, innermost frame first. */
-    std::vector<std::vector<std::string>> stacks;
+    /** One place that allocated: its symbolised stack, innermost frame first, and how often
+        allocations came from exactly this stack.
+    */
+    struct Site
+    {
+        std::vector<std::string> stack;
+        long long count = 0;
+    };
 
-    /** The count, then each kept stack without the counter's own frames, for a failure message. */
-    std::string describe() const;
+    /** The first few distinct places that allocated, in the order they were first seen. */
+    std::vector<Site> sites;
+
+    /** The count, then each site without the counter's own frames (at most framesPerSite frames),
+        for a failure message.
+    */
+    std::string describe (int framesPerSite = 16) const;
 };
 
 /** Counts the allocations of the thread it is made on, from construction until stop() (or its
@@ -43,8 +55,8 @@ struct AllocationReport
 class AllocationCounter
 {
 public:
-    /** Starts counting on this thread; keeps the stacks of up to stacksToKeep allocations (at most
-        maxStacks).
+    /** Starts counting on this thread; keeps the stacks of up to stacksToKeep distinct places
+        that allocate (at most maxStacks).
     */
     explicit AllocationCounter (int stacksToKeep = 0);
     ~AllocationCounter();
