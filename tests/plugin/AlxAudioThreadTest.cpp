@@ -8,6 +8,7 @@
 #include "core/AlxModuleContainer.h"
 #include "core/AlxModuleId.h"
 #include "plugin/AlxFilter.h"
+#include "plugin/AlxHostedFilter.h"
 #include "support/AlxAllocationCounter.h"
 #include "support/AlxTestSupport.h"
 
@@ -22,48 +23,6 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-constexpr double bpm = 120.0;
-
-/** A host transport that plays on, one block further on every call to advance(). */
-struct PlayingHost : public juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setBpm (bpm);
-        info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
-        info.setTimeInSamples (samplePosition);
-        info.setTimeInSeconds ((double) samplePosition / sampleRate);
-        info.setPpqPosition ((double) samplePosition / sampleRate * bpm / 60.0);
-        return info;
-    }
-
-    void advance() { samplePosition += blockSize; }
-
-    juce::int64 samplePosition = 0;
-};
-
-/** Sets a parameter to the value with this text, as the host would. */
-void choose (AlxParameter* parameter, const juce::String& text)
-{
-    ASSERT_NE (parameter, nullptr) << text;
-    const juce::ScopedLock sl (parameter->getLock());
-    auto* value = parameter->getDomain()->findByText (text);
-    ASSERT_NE (value, nullptr) << parameter->getShortName() << " has no value " << text;
-    parameter->setValue (value, AlxChangeSource::host, false, true);
-}
-
-/** The current program's parameter of a module with that short name. */
-AlxParameter* programParameter (AlxModule* module, const juce::String& shortName)
-{
-    for (auto* p : module->getCurrentProgramParameterSet()->getParameters())
-        if (p->getShortName() == shortName)
-            return p;
-
-    ADD_FAILURE() << "no parameter " << shortName;
-    return nullptr;
-}
 
 /** The processor the host would make, prepared, with the pattern set up. */
 class AudioThreadRig
@@ -71,27 +30,21 @@ class AudioThreadRig
 public:
     AudioThreadRig()
     {
-        // As JUCE's VST 2 wrapper makes it (the MIDI source list then offers "VST host").
-        const auto loadedAs = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
-        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_VST;
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST);
-        filter.reset (dynamic_cast<AlxFilter*> (createPluginFilter()));
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        juce::PluginHostType::jucePlugInClientCurrentWrapperType = loadedAs;
+        filter = alxtest::makeFilterAsVstWrapperDoes();
         container = filter->getModuleContainer();
 
         // Held keys come from the host's MIDI; the notes go to the built-in synthesiser.
         auto* input = container->findModule (AlxModuleId::midiInput);
-        choose (input->getGlobalParameterSet()->getParameters()[AlxMidiInputModule::sourceParameterIndex], "VST host");
+        alxtest::choose (input->getGlobalParameterSet()->getParameters()[AlxMidiInputModule::sourceParameterIndex], "VST host");
 
         auto* trigger = container->findModule (AlxModuleId::trigger);
         auto* arpeggiator = container->findModule (AlxModuleId::arpeggiator);
-        choose (programParameter (trigger, "Step"), "1/64");
-        choose (programParameter (trigger, "Gate"), "400 %");
-        choose (programParameter (arpeggiator, "Doubling"), "Oct+5+4");
-        choose (programParameter (trigger, "Mod-Velocity"), "LFO1");
-        choose (programParameter (trigger, "Mod-Gate"), "LFO2");
-        choose (programParameter (arpeggiator, "Mod-Doubling"), "LFO1");
+        alxtest::choose (alxtest::programParameter (trigger, "Step"), "1/64");
+        alxtest::choose (alxtest::programParameter (trigger, "Gate"), "400 %");
+        alxtest::choose (alxtest::programParameter (arpeggiator, "Doubling"), "Oct+5+4");
+        alxtest::choose (alxtest::programParameter (trigger, "Mod-Velocity"), "LFO1");
+        alxtest::choose (alxtest::programParameter (trigger, "Mod-Gate"), "LFO2");
+        alxtest::choose (alxtest::programParameter (arpeggiator, "Mod-Doubling"), "LFO1");
         alxtest::pumpMessages();
 
         filter->setPlayHead (&playHead);
@@ -161,7 +114,7 @@ public:
 private:
     std::unique_ptr<AlxFilter> filter;
     AlxModuleContainer* container = nullptr;
-    PlayingHost playHead;
+    alxtest::PlayingHost playHead { sampleRate, blockSize };
     juce::AudioBuffer<float> audio { 2, blockSize };
     juce::MidiBuffer midi;
 };
