@@ -162,18 +162,11 @@ public:
 private:
     void replaceInBank (const std::string& from, const std::string& to)
     {
-        auto chunk = host.getChunk (false);
-        std::string text (chunk.begin(), chunk.end());
-        const auto at = text.find (from);
-
-        if (at == std::string::npos)
+        if (! host.replaceInBank (from, to))
         {
             error = "the bank has no " + from;
             return;
         }
-
-        text.replace (at, from.size(), to);
-        host.setChunk (std::vector<std::uint8_t> (text.begin(), text.end()), false);
 
         // Changing the source or destination rewinds the transport on the message thread.
         for (int i = 0; i < 10; ++i)

@@ -57,12 +57,7 @@ protected:
     */
     void replaceInBank (const std::string& from, const std::string& to)
     {
-        auto chunk = host.getChunk (false);
-        std::string text (chunk.begin(), chunk.end());
-        const auto at = text.find (from);
-        ASSERT_NE (at, std::string::npos) << from;
-        text.replace (at, from.size(), to);
-        host.setChunk (std::vector<std::uint8_t> (text.begin(), text.end()), false);
+        ASSERT_TRUE (host.replaceInBank (from, to)) << from;
 
         for (int i = 0; i < 10; ++i)
         {
@@ -208,8 +203,6 @@ TEST_F (BadHostInput, MalformedEventsAreDroppedAndTheWellFormedOnesAroundThemPla
 
 TEST_F (BadHostInput, ImpossibleTransportValuesNeverCrashStallOrMakeAudioThatIsNotANumber)
 {
-    replaceInBank ("<pv i=\"0\" v=\"Track\"/>", "<pv i=\"0\" v=\"VST host\"/>");
-
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
     struct Case
@@ -231,28 +224,36 @@ TEST_F (BadHostInput, ImpossibleTransportValuesNeverCrashStallOrMakeAudioThatIsN
 
     const std::vector<MidiEvent> chord = { { 0, { 0x90, 60, 100 } }, { 0, { 0x90, 64, 100 } }, { 0, { 0x90, 67, 100 } } };
 
-    for (const auto& c : cases)
+    auto playEveryCase = [&] (const std::string& source)
     {
-        bool inTime = true;
-
-        // (One block over its time is enough to know; the rest of the case is skipped.)
-        for (int b = 0; b < 24 && inTime; ++b)
+        for (const auto& c : cases)
         {
-            auto info = playingAt (b * quartersPerBlock);
-            c.spoil (info);
-            host.setTimeInfo (info);
-            timedBlock ([&] { return host.process (blockSize, b == 0 ? chord : std::vector<MidiEvent> {}); },
-                        std::string (c.what) + ", block " + std::to_string (b), &inTime);
+            bool inTime = true;
 
-            if (b < 8)
-                std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
+            // (One block over its time is enough to know; the rest of the case is skipped.)
+            for (int b = 0; b < 24 && inTime; ++b)
+            {
+                auto info = playingAt (b * quartersPerBlock);
+                c.spoil (info);
+                host.setTimeInfo (info);
+                timedBlock ([&] { return host.process (blockSize, b == 0 ? chord : std::vector<MidiEvent> {}); },
+                            source + ", " + c.what + ", block " + std::to_string (b), &inTime);
 
-        // Back to a sane host between the cases.
-        for (int b = 0; b < 4; ++b)
-        {
-            host.setTransport (bpm, 0.0, false);
-            timedBlock ([&] { return host.process (blockSize); }, std::string (c.what) + ", then stopped");
+                if (b < 8)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+
+            // Back to a sane host between the cases.
+            for (int b = 0; b < 4; ++b)
+            {
+                host.setTransport (bpm, 0.0, false);
+                timedBlock ([&] { return host.process (blockSize); }, source + ", " + c.what + ", then stopped");
+            }
         }
-    }
+    };
+
+    // The held notes from a built-in track (which reads the host's bars), then from the host.
+    playEveryCase ("Track");
+    replaceInBank ("<pv i=\"0\" v=\"Track\"/>", "<pv i=\"0\" v=\"VST host\"/>");
+    playEveryCase ("VST host");
 }

@@ -225,20 +225,23 @@ void PluginHost::release()
     suspend();
 }
 
-ProcessResult PluginHost::process (int numSamples, const std::vector<MidiEvent>& midiIn)
+void PluginHost::beginBlock (int numSamples)
 {
     requireEffect();
 
     if (outputPointers.empty())
-        throw std::logic_error ("PluginHost: process() before setBlockSize() or prepare()");
+        throw std::logic_error ("PluginHost: a block before setBlockSize() or prepare()");
 
     if (numSamples < 0 || numSamples > blockSize)
         throw std::invalid_argument ("PluginHost: block larger than the block size set");
 
-    {
-        const std::lock_guard<std::mutex> lock (callbackLock);
-        midiOut.clear();
-    }
+    const std::lock_guard<std::mutex> lock (callbackLock);
+    midiOut.clear();
+}
+
+ProcessResult PluginHost::process (int numSamples, const std::vector<MidiEvent>& midiIn)
+{
+    beginBlock (numSamples);
 
     if (! midiIn.empty())
     {
@@ -251,19 +254,7 @@ ProcessResult PluginHost::process (int numSamples, const std::vector<MidiEvent>&
 
 ProcessResult PluginHost::processWithRawEvents (int numSamples, void* vstEvents)
 {
-    requireEffect();
-
-    if (outputPointers.empty())
-        throw std::logic_error ("PluginHost: processWithRawEvents() before setBlockSize() or prepare()");
-
-    if (numSamples < 0 || numSamples > blockSize)
-        throw std::invalid_argument ("PluginHost: block larger than the block size set");
-
-    {
-        const std::lock_guard<std::mutex> lock (callbackLock);
-        midiOut.clear();
-    }
-
+    beginBlock (numSamples);
     dispatch (vst2::effProcessEvents, 0, 0, vstEvents, 0.0f);
     return runBlock (numSamples);
 }
@@ -402,6 +393,20 @@ std::vector<std::uint8_t> PluginHost::getChunk (bool preset)
 
     auto* bytes = static_cast<const std::uint8_t*> (data);
     return { bytes, bytes + size };
+}
+
+bool PluginHost::replaceInBank (const std::string& from, const std::string& to)
+{
+    auto chunk = getChunk (false);
+    std::string text (chunk.begin(), chunk.end());
+    const auto at = text.find (from);
+
+    if (at == std::string::npos)
+        return false;
+
+    text.replace (at, from.size(), to);
+    setChunk (std::vector<std::uint8_t> (text.begin(), text.end()), false);
+    return true;
 }
 
 void PluginHost::setChunk (const std::vector<std::uint8_t>& data, bool preset)

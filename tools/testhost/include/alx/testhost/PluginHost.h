@@ -173,6 +173,11 @@ public:
     std::vector<std::uint8_t> getChunk (bool preset);
     void setChunk (const std::vector<std::uint8_t>& data, bool preset);
 
+    /** Rewrites the first occurrence of from in the bank's chunk and loads the bank back; false
+        (and nothing loaded) when the chunk does not hold it.
+    */
+    bool replaceInBank (const std::string& from, const std::string& to);
+
     //==============================================================================
     /** Makes audioMasterGetTime return a copy of this until clearTimeInfo().
         Without it the host answers null, as a host without a transport does.
@@ -188,6 +193,7 @@ public:
 
 private:
     //==============================================================================
+    void beginBlock (int numSamples);
     ProcessResult runBlock (int numSamples);
 
     static vst2::VstIntPtr hostCallback (vst2::AEffect*, vst2::VstInt32 opcode, vst2::VstInt32 index,
