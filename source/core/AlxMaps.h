@@ -54,6 +54,16 @@ public:
     /** The first registration of an id stays. */
     virtual void addModule (AlxModule* module, int id);
 
+    /** Calls f (module) for every registered module, in id order. Any thread once the modules
+        are built; allocates nothing.
+    */
+    template <typename Function>
+    void forEachModule (Function&& f) const
+    {
+        for (const auto& entry : modules)
+            f (*entry.second);
+    }
+
 private:
     std::map<int, AlxModule*> modules;
 

@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <mutex>
 
 /*  Change notification.
@@ -16,6 +17,13 @@
 
     Lifetimes: a sink must remove itself from every source before it is destroyed. Destroy a
     source on the message thread, never from inside the delivery of its own message.
+
+    The audio thread: while an AlxAudioThreadScope lives on a thread (the processor opens one
+    around every block), posts made on it neither allocate nor call into the system. They go
+    into a preallocated queue of ours, in order, which the message thread empties every few
+    milliseconds (and whenever alxDeliverDeferredMessages is called) into the same delivery walk;
+    a message whose source was destroyed meanwhile is dropped, as with the framework's queue. A
+    post that finds the queue full is dropped and counted.
 */
 
 //==============================================================================
@@ -93,6 +101,41 @@ int alxTicks();
 void alxSetTickSource (int (*source)());
 
 //==============================================================================
+/** Marks the current thread as the audio thread for as long as it lives (not nestable across
+    threads; nested scopes on one thread are fine). Audio thread: allocates nothing.
+*/
+class AlxAudioThreadScope
+{
+public:
+    AlxAudioThreadScope() noexcept;
+    ~AlxAudioThreadScope();
+
+    /** Any thread: whether the calling thread is inside a scope. */
+    static bool isActive() noexcept;
+
+private:
+    bool wasActive;
+
+    JUCE_DECLARE_NON_COPYABLE (AlxAudioThreadScope)
+};
+
+/** Message thread: delivers every message queued on audio threads so far, in order; returns
+    how many. Called by the periodic delivery and by tests.
+*/
+int alxDeliverDeferredMessages();
+
+/** Any thread but the audio thread (the processor calls it when it is created): makes sure the
+    periodic delivery of the audio thread's messages runs. Idempotent.
+*/
+void alxStartDeferredDelivery();
+
+/** Any thread: posts dropped because the audio thread's queue was full, since the start. */
+juce::int64 alxDroppedDeferredMessages();
+
+/** Any thread: the capacity of the audio thread's queue, in messages. */
+int alxDeferredMessageCapacity();
+
+//==============================================================================
 /** One posted notification; the queue deletes it after delivery. */
 class AlxMessage final : public juce::Message
 {
@@ -125,10 +168,13 @@ public:
 class AlxMessageSinkList final : public juce::MessageListener
 {
 public:
-    AlxMessageSinkList() = default;
+    AlxMessageSinkList();
     ~AlxMessageSinkList() override;
 
-    /** Any thread. Queues a message when at least one sink is registered. */
+    /** Any thread. Queues a message when at least one sink is registered; on the audio thread
+        (inside an AlxAudioThreadScope) through the preallocated queue, without locking or
+        allocating.
+    */
     void postMessage (void* sender, int kind, int ticks);
 
     /** Any thread. A null sink or one already present is ignored. */
@@ -154,6 +200,12 @@ public:
 
 private:
     juce::SortedSet<AlxMessageSink*> sinks;
+
+    // The number of sinks, for the audio thread's lock-free "is anyone listening?".
+    std::atomic<int> numSinks { 0 };
+
+    // Made once here, so that queueing a message on the audio thread only copies it.
+    juce::WeakReference<juce::MessageListener> self;
 
     // A plain mutex: it is never held while a sink runs and never taken twice by one thread.
     // (JUCE's CriticalSection is a priority-inheritance mutex, which has been seen to stall

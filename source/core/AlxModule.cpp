@@ -617,6 +617,27 @@ std::shared_ptr<juce::XmlElement> AlxModule::checkStateXml (std::shared_ptr<juce
     return {};
 }
 
+void AlxModule::rememberNeighbour (int moduleId, void* module) const noexcept
+{
+    const std::lock_guard<std::mutex> sl (neighbourLock);
+
+    for (auto& entry : neighbours)
+    {
+        const int entryId = entry.id.load (std::memory_order_relaxed);
+
+        if (entryId == moduleId)
+            return;
+
+        if (entryId == 0)
+        {
+            entry.module.store (module, std::memory_order_relaxed);
+            entry.id.store (moduleId, std::memory_order_release);
+            return;
+        }
+    }
+    // All entries taken: later lookups of this neighbour search the map.
+}
+
 bool AlxModule::isResetPending() const { return resetPending.load(); }
 void AlxModule::setResetPending (bool pending) { resetPending.store (pending); }
 void AlxModule::connect() { setConnected (true); }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 /*  The base of every processing unit: root, program, transport, trigger, groove, arpeggiator,
     LFO group and LFOs, MIDI input and output groups and members, synthesiser, help.
@@ -219,6 +220,32 @@ protected:
     /** Registers this module in the container's module map under its id. */
     void registerInModuleMap();
 
+    /** Any thread: the container's module with id as a Module, or null. Found once, then kept
+        (modules live as long as the container), so that blocks never search the map: after the
+        first lookup this is a few plain reads.
+    */
+    template <typename Module>
+    Module* neighbour (int moduleId) const noexcept
+    {
+        for (const auto& entry : neighbours)
+        {
+            const int entryId = entry.id.load (std::memory_order_acquire);
+
+            if (entryId == moduleId)
+                return static_cast<Module*> (entry.module.load (std::memory_order_relaxed));
+
+            if (entryId == 0)
+                break;
+        }
+
+        auto* found = dynamic_cast<Module*> (container != nullptr ? container->findModule (moduleId) : nullptr);
+
+        if (found != nullptr)
+            rememberNeighbour (moduleId, found);
+
+        return found;
+    }
+
     AlxModuleContainer* container = nullptr;
     int id = 0;
     juce::String name;
@@ -243,6 +270,18 @@ private:
     std::atomic<bool> resetPending { false };
     bool connected = false;
     bool prepared = false;
+
+    // Neighbours found so far: each entry is written once (module, then id) and never changes.
+    struct Neighbour
+    {
+        std::atomic<int> id { 0 };
+        std::atomic<void*> module { nullptr };
+    };
+
+    void rememberNeighbour (int moduleId, void* module) const noexcept;
+
+    mutable Neighbour neighbours[8];
+    mutable std::mutex neighbourLock; // taken only by the first lookup of each neighbour
 
     JUCE_DECLARE_NON_COPYABLE (AlxModule)
 };

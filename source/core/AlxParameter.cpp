@@ -314,6 +314,22 @@ void AlxRealParameter::setWheelTarget (bool target)
     postWheelTargetChanged();
 }
 
+AlxValue* AlxRealParameter::getValueWithoutLock() const
+{
+    if (domain->isContinuous())
+        return nullptr;
+
+    if (auto* v = domain->getValueAt (valueIndex.load (std::memory_order_relaxed)))
+        return v;
+
+    return domain->getDefaultValue();
+}
+
+float AlxRealParameter::getFloatValueWithoutLock() const
+{
+    return floatValue.load (std::memory_order_relaxed);
+}
+
 AlxParameter* AlxRealParameter::getModulationParameter() const
 {
     return modulationParameter;
@@ -420,10 +436,10 @@ AlxLinkParameter::AlxLinkParameter (AlxLinkParameterSet* owner, AlxParameter* ta
 
 AlxLinkParameter::~AlxLinkParameter()
 {
-    if (target != nullptr)
+    if (auto* t = target.load(); t != nullptr)
     {
-        const juce::ScopedLock sl (target->getLock());
-        target->removeSink (this);
+        const juce::ScopedLock sl (t->getLock());
+        t->removeSink (this);
     }
 }
 
@@ -431,7 +447,8 @@ void AlxLinkParameter::messageReceived (void* sender, int kind, int ticks)
 {
     juce::ignoreUnused (ticks);
 
-    void* const from = (target != nullptr && sender == static_cast<void*> (target))
+    auto* const t = target.load();
+    void* const from = (t != nullptr && sender == static_cast<void*> (t))
                            ? static_cast<void*> (static_cast<AlxParameter*> (this))
                            : sender;
 
@@ -440,7 +457,9 @@ void AlxLinkParameter::messageReceived (void* sender, int kind, int ticks)
 
 void AlxLinkParameter::setTarget (AlxParameter* newTarget)
 {
-    auto* oldTarget = target;
+    // Retargeting runs on the host's thread (program changes) while the message thread reads the
+    // target: the pointer is atomic; the targets themselves live as long as the link.
+    auto* oldTarget = target.load();
 
     if (oldTarget != nullptr)
         oldTarget->getLock().enter();
@@ -451,7 +470,7 @@ void AlxLinkParameter::setTarget (AlxParameter* newTarget)
     if (oldTarget != nullptr)
         oldTarget->removeSink (this);
 
-    target = newTarget;
+    target.store (newTarget);
 
     if (newTarget != nullptr)
     {
@@ -465,92 +484,103 @@ void AlxLinkParameter::setTarget (AlxParameter* newTarget)
 
 AlxParameter* AlxLinkParameter::getTarget() const
 {
-    return target;
+    return target.load();
 }
 
 int AlxLinkParameter::getIndex() const
 {
-    return target != nullptr ? target->getIndex() : 0;
+    const auto* t = target.load();
+    return t != nullptr ? t->getIndex() : 0;
 }
 
 void AlxLinkParameter::setFloatValue (float x, int source, bool force, bool notify)
 {
-    if (target != nullptr)
-        target->setFloatValue (x, source, force, notify);
+    if (auto* t = target.load(); t != nullptr)
+        t->setFloatValue (x, source, force, notify);
 }
 
 void AlxLinkParameter::setValue (AlxValue* value, int source, bool force, bool notify)
 {
-    if (target != nullptr)
-        target->setValue (value, source, force, notify);
+    if (auto* t = target.load(); t != nullptr)
+        t->setValue (value, source, force, notify);
 }
 
 AlxValue* AlxLinkParameter::getValue() const
 {
-    return target != nullptr ? target->getValue() : nullptr;
+    const auto* t = target.load();
+    return t != nullptr ? t->getValue() : nullptr;
 }
 
 int AlxLinkParameter::getValueIndex() const
 {
-    return target != nullptr ? target->getValueIndex() : 0;
+    const auto* t = target.load();
+    return t != nullptr ? t->getValueIndex() : 0;
 }
 
 float AlxLinkParameter::getFloatValue() const
 {
-    return target != nullptr ? target->getFloatValue() : 0.0f;
+    const auto* t = target.load();
+    return t != nullptr ? t->getFloatValue() : 0.0f;
 }
 
 AlxDomain* AlxLinkParameter::getDomain() const
 {
-    return target != nullptr ? target->getDomain() : nullptr;
+    const auto* t = target.load();
+    return t != nullptr ? t->getDomain() : nullptr;
 }
 
 juce::String AlxLinkParameter::getShortName() const
 {
-    return target != nullptr ? target->getShortName() : juce::String();
+    const auto* t = target.load();
+    return t != nullptr ? t->getShortName() : juce::String();
 }
 
 void AlxLinkParameter::setShortName (const juce::String& name)
 {
-    if (target != nullptr)
-        target->setShortName (name);
+    if (auto* t = target.load(); t != nullptr)
+        t->setShortName (name);
 }
 
 juce::String AlxLinkParameter::getLongName() const
 {
-    return target != nullptr ? target->getLongName() : juce::String();
+    const auto* t = target.load();
+    return t != nullptr ? t->getLongName() : juce::String();
 }
 
 juce::String AlxLinkParameter::getDisplayName() const
 {
-    return target != nullptr ? target->getDisplayName() : juce::String();
+    const auto* t = target.load();
+    return t != nullptr ? t->getDisplayName() : juce::String();
 }
 
 juce::String AlxLinkParameter::getHelpText() const
 {
-    return target != nullptr ? target->getHelpText() : juce::String();
+    const auto* t = target.load();
+    return t != nullptr ? t->getHelpText() : juce::String();
 }
 
 bool AlxLinkParameter::isEnabled() const
 {
-    return target != nullptr && target->isEnabled();
+    const auto* t = target.load();
+    return t != nullptr && t->isEnabled();
 }
 
 void AlxLinkParameter::setEnabled (bool shouldBeEnabled, bool notify)
 {
-    if (target != nullptr)
-        target->setEnabled (shouldBeEnabled, notify);
+    if (auto* t = target.load(); t != nullptr)
+        t->setEnabled (shouldBeEnabled, notify);
 }
 
 std::unique_ptr<juce::XmlElement> AlxLinkParameter::createXml() const
 {
-    return target != nullptr ? target->createXml() : nullptr;
+    const auto* t = target.load();
+    return t != nullptr ? t->createXml() : nullptr;
 }
 
 void AlxLinkParameter::applyXml (const juce::XmlElement& element, bool force, bool notify)
 {
-    if (target != nullptr)
-        target->applyXml (element, force, notify);
+    if (auto* t = target.load(); t != nullptr)
+        t->applyXml (element, force, notify);
 }
 
 AlxParameterSet* AlxLinkParameter::getParameterSet() const
@@ -560,12 +590,14 @@ AlxParameterSet* AlxLinkParameter::getParameterSet() const
 
 juce::CriticalSection& AlxLinkParameter::getLock() const
 {
-    return target != nullptr ? target->getLock() : detachedLinkLock();
+    const auto* t = target.load();
+    return t != nullptr ? t->getLock() : detachedLinkLock();
 }
 
 int AlxLinkParameter::getId() const
 {
-    return target != nullptr ? target->getId() : 0;
+    const auto* t = target.load();
+    return t != nullptr ? t->getId() : 0;
 }
 
 bool AlxLinkParameter::isWheelTarget() const
@@ -582,102 +614,118 @@ void AlxLinkParameter::setWheelTarget (bool shouldBeTarget)
     AlxMessageSource::postMessage (static_cast<AlxParameter*> (this), AlxMessageKind::wheelTargetChanged, alxTicks());
 }
 
+AlxValue* AlxLinkParameter::getValueWithoutLock() const
+{
+    const auto* t = target.load();
+    return t != nullptr ? t->getValueWithoutLock() : nullptr;
+}
+
+float AlxLinkParameter::getFloatValueWithoutLock() const
+{
+    const auto* t = target.load();
+    return t != nullptr ? t->getFloatValueWithoutLock() : 0.0f;
+}
+
 AlxParameter* AlxLinkParameter::getModulationParameter() const
 {
-    return target != nullptr ? target->getModulationParameter() : nullptr;
+    const auto* t = target.load();
+    return t != nullptr ? t->getModulationParameter() : nullptr;
 }
 
 void AlxLinkParameter::setModulationParameter (AlxParameter* partner)
 {
-    if (target != nullptr)
-        target->setModulationParameter (partner);
+    if (auto* t = target.load(); t != nullptr)
+        t->setModulationParameter (partner);
 }
 
 void AlxLinkParameter::postMessage (int kind)
 {
-    if (target != nullptr)
-        target->postMessage (kind);
+    if (auto* t = target.load(); t != nullptr)
+        t->postMessage (kind);
 }
 
 void AlxLinkParameter::postValueChanged (int source)
 {
-    if (target != nullptr)
-        target->postValueChanged (source);
+    if (auto* t = target.load(); t != nullptr)
+        t->postValueChanged (source);
 }
 
 void AlxLinkParameter::postDomainValuesChanged (int source)
 {
-    if (target != nullptr)
-        target->postDomainValuesChanged (source);
+    if (auto* t = target.load(); t != nullptr)
+        t->postDomainValuesChanged (source);
 }
 
 void AlxLinkParameter::postValueTextsChanged (int source)
 {
-    if (target != nullptr)
-        target->postValueTextsChanged (source);
+    if (auto* t = target.load(); t != nullptr)
+        t->postValueTextsChanged (source);
 }
 
 void AlxLinkParameter::postWheelTargetChanged()
 {
-    if (target != nullptr)
-        target->postWheelTargetChanged();
+    if (auto* t = target.load(); t != nullptr)
+        t->postWheelTargetChanged();
 }
 
 void AlxLinkParameter::postValueRefused (int source)
 {
-    if (target != nullptr)
-        target->postValueRefused (source);
+    if (auto* t = target.load(); t != nullptr)
+        t->postValueRefused (source);
 }
 
 void AlxLinkParameter::postEnabledChanged (int source)
 {
-    if (target != nullptr)
-        target->postEnabledChanged (source);
+    if (auto* t = target.load(); t != nullptr)
+        t->postEnabledChanged (source);
 }
 
 void AlxLinkParameter::postGestureChanged (int source)
 {
-    if (target != nullptr)
-        target->postGestureChanged (source);
+    if (auto* t = target.load(); t != nullptr)
+        t->postGestureChanged (source);
 }
 
 juce::String AlxLinkParameter::getPrefix() const
 {
-    return target != nullptr ? target->getPrefix() : juce::String();
+    const auto* t = target.load();
+    return t != nullptr ? t->getPrefix() : juce::String();
 }
 
 void AlxLinkParameter::setPrefix (const juce::String& prefix)
 {
-    if (target != nullptr)
-        target->setPrefix (prefix);
+    if (auto* t = target.load(); t != nullptr)
+        t->setPrefix (prefix);
 }
 
 juce::String AlxLinkParameter::getSuffix() const
 {
-    return target != nullptr ? target->getSuffix() : juce::String();
+    const auto* t = target.load();
+    return t != nullptr ? t->getSuffix() : juce::String();
 }
 
 void AlxLinkParameter::setSuffix (const juce::String& suffix)
 {
-    if (target != nullptr)
-        target->setSuffix (suffix);
+    if (auto* t = target.load(); t != nullptr)
+        t->setSuffix (suffix);
 }
 
 void AlxLinkParameter::resendValue()
 {
-    if (target != nullptr)
-        target->resendValue();
+    if (auto* t = target.load(); t != nullptr)
+        t->resendValue();
 }
 
 bool AlxLinkParameter::isGestureActive() const
 {
-    return target != nullptr && target->isGestureActive();
+    const auto* t = target.load();
+    return t != nullptr && t->isGestureActive();
 }
 
 void AlxLinkParameter::setGestureActive (bool active)
 {
-    if (target != nullptr)
-        target->setGestureActive (active);
+    if (auto* t = target.load(); t != nullptr)
+        t->setGestureActive (active);
 }
 
 //==============================================================================

@@ -2,6 +2,8 @@
 
 #include "core/AlxDomain.h"
 
+#include <atomic>
+
 class AlxParameterSet;
 class AlxLinkParameterSet;
 
@@ -69,6 +71,13 @@ public:
     virtual bool isGestureActive() const = 0;
     virtual void setGestureActive (bool active) = 0;
 
+    /** Audio thread: the current value (null on a continuous domain) and number, read without the
+        lock and without waiting. Only for domains whose value list never changes (index and
+        continuous domains): a list that is rebuilt must be read under the lock.
+    */
+    virtual AlxValue* getValueWithoutLock() const = 0;
+    virtual float getFloatValueWithoutLock() const = 0;
+
     using AlxMessageSource::postMessage;
 
     /** The low byte of a source argument, with 0 sent as internal (5). */
@@ -129,14 +138,18 @@ public:
     void resendValue() override;
     bool isGestureActive() const override;
     void setGestureActive (bool active) override;
+    AlxValue* getValueWithoutLock() const override;
+    float getFloatValueWithoutLock() const override;
 
     using AlxMessageSource::postMessage;
 
 private:
     int index = 0;
     AlxDomain* domain = nullptr;
-    int valueIndex = 0;
-    float floatValue = 0.0f;
+
+    // Written under the lock; atomic so that the audio thread may read them without it.
+    std::atomic<int> valueIndex { 0 };
+    std::atomic<float> floatValue { 0.0f };
     juce::String shortName, longName, helpText;
     bool enabled = true;
     AlxParameterSet* parameterSet = nullptr;
@@ -200,6 +213,8 @@ public:
     void resendValue() override;
     bool isGestureActive() const override;
     void setGestureActive (bool active) override;
+    AlxValue* getValueWithoutLock() const override;
+    float getFloatValueWithoutLock() const override;
 
     /** Any thread: takes the old target's lock, then the new one's, and moves the registration. */
     virtual void setTarget (AlxParameter* newTarget);
@@ -209,7 +224,7 @@ public:
 
 private:
     AlxLinkParameterSet* parameterSet = nullptr;
-    AlxParameter* target = nullptr;
+    std::atomic<AlxParameter*> target { nullptr };
     bool wheelTarget = false;
 
     JUCE_DECLARE_NON_COPYABLE (AlxLinkParameter)

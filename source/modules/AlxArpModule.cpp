@@ -8,30 +8,19 @@
 
 namespace
 {
-constexpr int outputChannel = 1;
-constexpr int numNotes = 128;
 constexpr int numMaskBits = 16;
 
-/** The notes held in a keyboard state on any channel, in ascending order. */
+/** The notes of a set in ascending order. */
 struct HeldNotes
 {
-    explicit HeldNotes (const juce::MidiKeyboardState& state)
+    explicit HeldNotes (const AlxNoteSet& set)
     {
-        for (int n = 0; n < numNotes; ++n)
-            if (state.isNoteOnForChannels (0xffff, n))
-                notes[(size_t) count++] = n;
+        set.forEach ([this] (int note) { notes[(size_t) count++] = note; });
     }
 
-    std::array<int, numNotes> notes {};
+    std::array<int, AlxNoteSet::numNotes> notes {};
     int count = 0;
 };
-
-void switchOn (juce::MidiKeyboardState& out, int note)
-{
-    // The keyboard state asserts on notes outside 0..127 before it ignores them.
-    if (juce::isPositiveAndBelow (note, numNotes))
-        out.noteOn (outputChannel, note, 1.0f);
-}
 
 } // namespace
 
@@ -69,22 +58,28 @@ AlxParameter* AlxArpModule::getArpeggioModulationParameter() const { return getC
 
 AlxValue* AlxArpModule::getModulatedDoubling (double position, bool* modulated) const
 {
-    return modulatedValue (getDoublingParameter(), position, modulated);
+    return modulatedValue (doublingParameter, position, modulated);
 }
 
 AlxValue* AlxArpModule::getModulatedArpeggio (double position, bool* modulated) const
 {
-    return modulatedValue (getArpeggioParameter(), position, modulated);
+    return modulatedValue (arpeggioParameter, position, modulated);
+}
+
+void AlxArpModule::prepareBlock()
+{
+    doublingSnapshot = AlxLFOGroupModule::takeSnapshot (getDoublingParameter());
+    arpeggioSnapshot = AlxLFOGroupModule::takeSnapshot (getArpeggioParameter());
 }
 
 //==============================================================================
-void AlxArpModule::applyArpeggio (const juce::MidiKeyboardState& in, juce::MidiKeyboardState& out, double position) const
+void AlxArpModule::applyArpeggio (const AlxNoteSet& in, AlxNoteSet& out, double position) const
 {
     // 1. The chord places: held notes in ascending order (read before out is cleared).
     const HeldNotes chord (in);
 
     // 2. Nothing left over from the previous trigger.
-    out.allNotesOff (0);
+    out.clear();
 
     if (chord.count == 0)
         return;
@@ -103,16 +98,16 @@ void AlxArpModule::applyArpeggio (const juce::MidiKeyboardState& in, juce::MidiK
     // 5. Play the marked places in ascending order.
     for (int i = 0; i < chord.count && i < numMaskBits; ++i)
         if (marked[(size_t) i])
-            switchOn (out, chord.notes[(size_t) i]);
+            out.add (chord.notes[(size_t) i]);
 }
 
-void AlxArpModule::applyDoubling (const juce::MidiKeyboardState& in, juce::MidiKeyboardState& out, double position) const
+void AlxArpModule::applyDoubling (const AlxNoteSet& in, AlxNoteSet& out, double position) const
 {
     // 1. The held notes in ascending order (read before out is cleared).
     const HeldNotes chord (in);
 
     // 2. Nothing left over from the previous trigger.
-    out.allNotesOff (0);
+    out.clear();
 
     if (chord.count == 0)
         return;
@@ -121,35 +116,41 @@ void AlxArpModule::applyDoubling (const juce::MidiKeyboardState& in, juce::MidiK
     auto* value = getModulatedDoubling (position, nullptr);
     const int flags = value != nullptr ? (int) value->getNumber() : 0;
 
-    // 4. Each note, then its doublings; a note produced twice is simply on.
+    // 4. Each note, then its doublings; a note produced twice is simply on, one outside
+    //    0..127 is dropped.
     for (int i = 0; i < chord.count; ++i)
     {
         const int n = chord.notes[(size_t) i];
-        switchOn (out, n);
+        out.add (n);
 
         if ((flags & AlxArpDoublingDomain::octaveBelow) != 0)
-            switchOn (out, n - 12);
+            out.add (n - 12);
 
         if ((flags & AlxArpDoublingDomain::fourthBelow) != 0)
-            switchOn (out, n - 5);
+            out.add (n - 5);
 
         if ((flags & AlxArpDoublingDomain::fifthAbove) != 0)
-            switchOn (out, n + 7);
+            out.add (n + 7);
     }
 }
 
 //==============================================================================
 AlxTransportModule* AlxArpModule::getTransportModule() const
 {
-    return dynamic_cast<AlxTransportModule*> (container->findModule (AlxModuleId::transport));
+    return neighbour<AlxTransportModule> (AlxModuleId::transport);
 }
 
 AlxLFOGroupModule* AlxArpModule::getLFOGroupModule() const
 {
-    return dynamic_cast<AlxLFOGroupModule*> (container->findModule (AlxModuleId::lfoGroup));
+    return neighbour<AlxLFOGroupModule> (AlxModuleId::lfoGroup);
 }
 
-AlxValue* AlxArpModule::modulatedValue (AlxParameter* parameter, double position, bool* modulated) const
+AlxValue* AlxArpModule::modulatedValue (int parameterIndex, double position, bool* modulated) const
 {
-    return AlxLFOGroupModule::modulatedValueOf (getLFOGroupModule(), parameter, position, modulated);
+    if (AlxAudioThreadScope::isActive())
+        return AlxLFOGroupModule::blockValueOf (getLFOGroupModule(),
+                                                parameterIndex == doublingParameter ? doublingSnapshot : arpeggioSnapshot,
+                                                position, modulated);
+
+    return AlxLFOGroupModule::modulatedValueOf (getLFOGroupModule(), getCurrentProgramParameter (parameterIndex), position, modulated);
 }

@@ -2,11 +2,12 @@
 
 #include "core/AlxModule.h"
 #include "modules/AlxArpDomains.h"
+#include "modules/AlxLFOGroupModule.h"
+#include "modules/AlxNoteSet.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 class AlxTransportModule;
-class AlxLFOGroupModule;
 
 /*  Module 6000: shapes the chord that each trigger plays.
 
@@ -16,7 +17,7 @@ class AlxLFOGroupModule;
 
     Chord places are the held notes in ascending order, on any channel; mask bit j selects place
     (j modulo the number of places), bits 0 to 15 only, so a bit beyond the chord wraps around
-    it. Doublings outside 0..127 are dropped. Every note goes out on channel 1 with velocity 1.
+    it. Doublings outside 0..127 are dropped. The trigger plays every note on channel 1.
 
     No pins, no block work: the trigger calls the two transforms for every trigger. Doubling and
     note mask are per-program parameters, each with a modulation partner ("Mod-...") on the
@@ -55,33 +56,43 @@ public:
 
     /** Audio thread (trigger) or message thread (status view): the value in use at a position in
         quarter notes, the LFO's choice while the partner names one (*modulated true) or else the
-        parameter's own value (*modulated false). modulated may be null. Takes the parameter's
-        lock, its partner's and the LFO engine's, in that order.
+        parameter's own value (*modulated false). modulated may be null. On the message thread it
+        takes the parameter's lock, its partner's and the LFO engine's, in that order; on the
+        audio thread it reads what prepareBlock took, without locks.
     */
     virtual AlxValue* getModulatedDoubling (double position, bool* modulated) const;
     virtual AlxValue* getModulatedArpeggio (double position, bool* modulated) const;
 
-    /** Audio thread, in the trigger's block (callback lock held): out gets the notes of in that
-        the note mask at position selects, on channel 1 with velocity 1. Whatever out held before
-        is switched off; in and out may be the same state. position (quarter notes) only chooses
-        when the LFO is read. Allocates nothing beyond the keyboard state's own event record.
+    /** Audio thread, at the start of the trigger's block: takes the two modulated parameters'
+        values and partners for the block (without locks).
     */
-    virtual void applyArpeggio (const juce::MidiKeyboardState& in, juce::MidiKeyboardState& out, double position) const;
+    virtual void prepareBlock();
 
-    /** Audio thread, as applyArpeggio: out gets every note of in, and for each (in this order)
-        the octave below, the fourth below and the fifth above as the doubling at position asks.
+    /** Audio thread, in the trigger's block (callback lock held): out becomes the notes of in that
+        the note mask at position selects; in and out may be the same set. position (quarter
+        notes) only chooses when the LFO is read. Allocates nothing.
     */
-    virtual void applyDoubling (const juce::MidiKeyboardState& in, juce::MidiKeyboardState& out, double position) const;
+    virtual void applyArpeggio (const AlxNoteSet& in, AlxNoteSet& out, double position) const;
+
+    /** Audio thread, as applyArpeggio: out becomes every note of in and, for each, the octave
+        below, the fourth below and the fifth above as the doubling at position asks.
+    */
+    virtual void applyDoubling (const AlxNoteSet& in, AlxNoteSet& out, double position) const;
 
     /** Any thread: module 2000 or 7000 of the container, or null when there is none. */
     virtual AlxTransportModule* getTransportModule() const;
     virtual AlxLFOGroupModule* getLFOGroupModule() const;
 
 private:
-    /** The one place that asks the LFO group for a modulated value. */
-    AlxValue* modulatedValue (AlxParameter* parameter, double position, bool* modulated) const;
+    /** The one place that asks the LFO group for a modulated value (the block's snapshot on the
+        audio thread, the locked lookup elsewhere).
+    */
+    AlxValue* modulatedValue (int parameterIndex, double position, bool* modulated) const;
 
     AlxArpDomainSet* domainSet = nullptr;
+
+    // The block's view of the doubling and note mask (audio thread).
+    AlxModulatedSnapshot doublingSnapshot, arpeggioSnapshot;
 
     JUCE_DECLARE_NON_COPYABLE (AlxArpModule)
 };

@@ -44,17 +44,17 @@ AlxParameter* AlxGrooveModule::getWidthModulationParameter() const { return getC
 
 AlxValue* AlxGrooveModule::getModulatedPattern (double position, bool* modulated) const
 {
-    return modulatedValue (getPatternParameter(), position, modulated);
+    return modulatedValue (patternParameter, position, modulated);
 }
 
 AlxValue* AlxGrooveModule::getModulatedAmount (double position, bool* modulated) const
 {
-    return modulatedValue (getAmountParameter(), position, modulated);
+    return modulatedValue (amountParameter, position, modulated);
 }
 
 AlxValue* AlxGrooveModule::getModulatedWidth (double position, bool* modulated) const
 {
-    return modulatedValue (getWidthParameter(), position, modulated);
+    return modulatedValue (widthParameter, position, modulated);
 }
 
 //==============================================================================
@@ -141,17 +141,26 @@ double AlxGrooveModule::getGroovedSamplePosition() const
 //==============================================================================
 AlxTransportModule* AlxGrooveModule::getTransportModule() const
 {
-    return dynamic_cast<AlxTransportModule*> (container->findModule (AlxModuleId::transport));
+    return neighbour<AlxTransportModule> (AlxModuleId::transport);
 }
 
 AlxLFOGroupModule* AlxGrooveModule::getLFOGroupModule() const
 {
-    return dynamic_cast<AlxLFOGroupModule*> (container->findModule (AlxModuleId::lfoGroup));
+    return neighbour<AlxLFOGroupModule> (AlxModuleId::lfoGroup);
 }
 
-AlxValue* AlxGrooveModule::modulatedValue (AlxParameter* parameter, double position, bool* modulated) const
+AlxValue* AlxGrooveModule::modulatedValue (int parameterIndex, double position, bool* modulated) const
 {
-    return AlxLFOGroupModule::modulatedValueOf (getLFOGroupModule(), parameter, position, modulated);
+    if (AlxAudioThreadScope::isActive())
+        return AlxLFOGroupModule::blockValueOf (getLFOGroupModule(), blockSnapshots[parameterIndex / 2], position, modulated);
+
+    return AlxLFOGroupModule::modulatedValueOf (getLFOGroupModule(), getCurrentProgramParameter (parameterIndex), position, modulated);
+}
+
+void AlxGrooveModule::prepareBlock()
+{
+    for (int parameterIndex : { patternParameter, amountParameter, widthParameter })
+        blockSnapshots[parameterIndex / 2] = AlxLFOGroupModule::takeSnapshot (getCurrentProgramParameter (parameterIndex));
 }
 
 void AlxGrooveModule::getTimeSignature (int& numerator, int& denominator) const

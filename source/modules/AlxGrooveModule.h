@@ -2,9 +2,9 @@
 
 #include "core/AlxModule.h"
 #include "modules/AlxGrooveDomains.h"
+#include "modules/AlxLFOGroupModule.h"
 
 class AlxTransportModule;
-class AlxLFOGroupModule;
 
 /*  Module 5000: bends musical time near selected beats of the bar, so that the triggers on those
     beats come early or late while time far from them is unchanged.
@@ -75,6 +75,12 @@ public:
     */
     virtual double applyGroove (double position) const;
 
+    /** Audio thread, at the start of the trigger's block: takes the three modulated parameters'
+        values and partners for the block (without locks). Afterwards, on the audio thread, the
+        modulated getters and applyGroove read those.
+    */
+    virtual void prepareBlock();
+
     /** Audio thread: floor (applyGroove (transport position) * samples per quarter note). */
     virtual double getGroovedSamplePosition() const;
 
@@ -90,12 +96,15 @@ public:
 
 private:
     /** The one place that asks the LFO group for a modulated value. */
-    AlxValue* modulatedValue (AlxParameter* parameter, double position, bool* modulated) const;
+    AlxValue* modulatedValue (int parameterIndex, double position, bool* modulated) const;
 
     /** The one place that reads the transport's time signature (4/4 without a transport). */
     void getTimeSignature (int& numerator, int& denominator) const;
 
     AlxGrooveDomainSet* domainSet = nullptr;
+
+    // The block's view of the pattern, amount and width (audio thread), by parameter index / 2.
+    AlxModulatedSnapshot blockSnapshots[3];
 
     JUCE_DECLARE_NON_COPYABLE (AlxGrooveModule)
 };

@@ -178,11 +178,64 @@ AlxValue* AlxLFOGroupModule::getModulatedValue (AlxParameter* parameter, double 
     if (! isModulated)
         return parameter->getValue();
 
+    return valueForLevel (*parameter->getDomain(), level);
+}
+
+AlxValue* AlxLFOGroupModule::valueForLevel (const AlxDomain& domain, double level) noexcept
+{
     // The output range cut into n equal slices: (i/n, (i+1)/n] selects value i, 0 the first.
-    auto* domain = parameter->getDomain();
-    const int n = domain->getNumValues();
+    const int n = domain.getNumValues();
     const int k = juce::jlimit (0, n, (int) std::ceil (n * juce::jlimit (0.0, 1.0, level)));
-    return domain->getValueAt (k > 0 ? k - 1 : 0);
+    return domain.getValueAt (k > 0 ? k - 1 : 0);
+}
+
+//==============================================================================
+void AlxLFOGroupModule::prepareBlock()
+{
+    int numerator = 4, denominator = 4;
+    getTimeSignature (numerator, denominator);
+
+    for (int i = 0; i < numLfos; ++i)
+        if (auto* lfo = getLfo (i))
+            lfo->prepareBlock (numerator, denominator);
+}
+
+AlxModulatedSnapshot AlxLFOGroupModule::takeSnapshot (const AlxParameter* parameter) noexcept
+{
+    AlxModulatedSnapshot snapshot;
+
+    if (parameter == nullptr)
+        return snapshot;
+
+    snapshot.domain = parameter->getDomain();
+    snapshot.value = parameter->getValueWithoutLock();
+
+    if (auto* partner = parameter->getModulationParameter())
+        if (auto* choice = partner->getValueWithoutLock())
+            snapshot.source = choice->getIndex(); // 0 "None", 1 "LFO1", 2 "LFO2"
+
+    return snapshot;
+}
+
+AlxValue* AlxLFOGroupModule::blockValueOf (const AlxLFOGroupModule* group, const AlxModulatedSnapshot& snapshot,
+                                           double position, bool* modulated) noexcept
+{
+    if (modulated != nullptr)
+        *modulated = false;
+
+    if (group == nullptr || snapshot.domain == nullptr || snapshot.source < 1)
+        return snapshot.value;
+
+    auto* lfo = group->getLfo (snapshot.source - 1);
+    auto* engine = lfo != nullptr ? lfo->getBlockEngine() : nullptr;
+
+    if (engine == nullptr)
+        return snapshot.value;
+
+    if (modulated != nullptr)
+        *modulated = true;
+
+    return valueForLevel (*snapshot.domain, engine->getValue (position));
 }
 
 double AlxLFOGroupModule::getModulationLevel (AlxParameter* parameter, double position, int numerator, int denominator,
@@ -224,7 +277,7 @@ double AlxLFOGroupModule::getModulationLevel (AlxParameter* parameter, double po
 
 AlxTransportModule* AlxLFOGroupModule::getTransportModule() const
 {
-    return dynamic_cast<AlxTransportModule*> (container->findModule (AlxModuleId::transport));
+    return neighbour<AlxTransportModule> (AlxModuleId::transport);
 }
 
 void AlxLFOGroupModule::getTimeSignature (int& numerator, int& denominator) const

@@ -6,6 +6,16 @@
 
 class AlxTransportModule;
 
+/** What the pattern needs of one modulated parameter during a block, read once at its start:
+    the parameter's own value and the LFO that its "Mod-" partner names.
+*/
+struct AlxModulatedSnapshot
+{
+    AlxDomain* domain = nullptr; // the parameter's domain; null: no parameter
+    AlxValue* value = nullptr;   // the parameter's own value
+    int source = 0;              // the partner's choice: 0 "None" (or no partner), 1 "LFO1", 2 "LFO2"
+};
+
 /*  Module 7000 (empty name): the two LFOs, the domains they share, and which LFO the editor
     shows. It is also the one place where modulation is resolved.
 
@@ -21,6 +31,11 @@ class AlxTransportModule;
 
     Modulation replaces the parameter's value, it does not add to it. Which LFO is selected for
     the editor changes no modulation.
+
+    Two paths give the same answer. The message thread (status views) asks with a parameter and
+    takes its locks. The audio thread reads everything once at the start of a block
+    (prepareBlock, takeSnapshot) and then looks up values from those snapshots and the LFOs'
+    block engines without any lock.
 
     Children: "L1" (700100), then "L2" (700101). No pins, no block work, no per-program
     parameters of its own. The selected-child link sets point at the selected LFO's global set
@@ -121,6 +136,29 @@ public:
 
     /** Any thread: module 2000 of the container, or null when there is none. */
     virtual AlxTransportModule* getTransportModule() const;
+
+    //==============================================================================
+    /** Audio thread, at the start of a block (the trigger calls it): both LFOs' block engines take
+        their parameters and the transport's time signature. No lock; allocates nothing.
+    */
+    virtual void prepareBlock();
+
+    /** Audio thread: parameter's state for this block, read without locks (an empty snapshot for
+        a null parameter).
+    */
+    static AlxModulatedSnapshot takeSnapshot (const AlxParameter* parameter) noexcept;
+
+    /** Audio thread: getModulatedValue for a snapshot taken in this block, from the block
+        engines, without any lock. A null group gives the snapshot's own value. modulated may be
+        null.
+    */
+    static AlxValue* blockValueOf (const AlxLFOGroupModule* group, const AlxModulatedSnapshot& snapshot,
+                                   double position, bool* modulated) noexcept;
+
+    /** The value of a domain that an LFO output level (0..1) selects: the range cut into n equal
+        slices, (i/n, (i+1)/n] selecting value i and 0 the first.
+    */
+    static AlxValue* valueForLevel (const AlxDomain& domain, double level) noexcept;
 
 private:
     /** The one place that reads the transport's time signature (4/4 without a transport). */

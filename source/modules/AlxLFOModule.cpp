@@ -4,6 +4,11 @@
 #include "modules/AlxTransportModule.h"
 #include "core/AlxModuleId.h"
 
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <limits>
+
 namespace
 {
 /** The number of a parameter's value, or fallback when it has none. */
@@ -28,6 +33,7 @@ AlxLFOModule::~AlxLFOModule()
         removeParameterSink (this, false);
 
     engine.reset();
+    blockEngine.reset();
 }
 
 void AlxLFOModule::initialise()
@@ -35,7 +41,11 @@ void AlxLFOModule::initialise()
     AlxModule::initialise();
     registerInModuleMap();
 
-    engine = std::make_unique<AlxLFO>();
+    // Both engines draw the same noise.
+    const auto seed = (juce::int64) std::clock();
+    engine = std::make_unique<AlxLFO> (seed);
+    blockEngine = std::make_unique<AlxLFO> (seed);
+    std::fill (std::begin (blockNumbers), std::end (blockNumbers), std::numeric_limits<double>::quiet_NaN());
 
     // In index order, so that the ids follow it.
     auto* domains = group->getDomainSet();
@@ -114,6 +124,42 @@ void AlxLFOModule::applyToEngine (int index)
     }
 }
 
+void AlxLFOModule::prepareBlock (int numerator, int denominator)
+{
+    if (blockEngine == nullptr)
+        return;
+
+    // 1. The numbers in use now, read without waiting for any lock.
+    double now[numParameters];
+
+    for (int i = 0; i < numParameters; ++i)
+    {
+        auto* parameter = getCurrentParameter (i);
+        auto* value = parameter != nullptr ? parameter->getValueWithoutLock() : nullptr;
+        now[i] = value != nullptr ? value->getNumber() : blockNumbers[i];
+    }
+
+    // 2. Only what changed reaches the engine (a NaN number means "never taken").
+    const auto changed = [&] (int i) { return ! std::isnan (now[i]) && ! (now[i] == blockNumbers[i]); };
+    auto& e = *blockEngine;
+
+    if (changed (frequencyParameter) || changed (frequencyUnitParameter))
+        e.setFrequency (std::isnan (now[frequencyParameter]) ? e.getFrequency() : now[frequencyParameter],
+                        std::isnan (now[frequencyUnitParameter]) ? e.getFrequencyUnit() : (int) now[frequencyUnitParameter]);
+
+    if (changed (waveformParameter))      e.setWaveform ((int) now[waveformParameter]);
+    if (changed (levelParameter))         e.setLevel (now[levelParameter]);
+    if (changed (phaseParameter))         e.setPhase (now[phaseParameter]);
+    if (changed (dcOffsetParameter))      e.setDCOffset (now[dcOffsetParameter]);
+    if (changed (pulseWidthParameter))    e.setPulseWidth (now[pulseWidthParameter]);
+    if (changed (deviationParameter))     e.setDeviation (now[deviationParameter]);
+
+    std::copy (std::begin (now), std::end (now), std::begin (blockNumbers));
+
+    // 3. The time signature the pattern runs in.
+    e.setTimeSignature (numerator, denominator, false);
+}
+
 //==============================================================================
 AlxParameter* AlxLFOModule::getCurrentParameter (int index) const
 {
@@ -134,7 +180,7 @@ AlxLFOGroupModule* AlxLFOModule::getLFOGroupModule() const { return group; }
 
 AlxTransportModule* AlxLFOModule::getTransportModule() const
 {
-    return dynamic_cast<AlxTransportModule*> (container->findModule (AlxModuleId::transport));
+    return neighbour<AlxTransportModule> (AlxModuleId::transport);
 }
 
 AlxLFO* AlxLFOModule::getEngine() const { return engine.get(); }

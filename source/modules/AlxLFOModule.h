@@ -9,14 +9,18 @@ class AlxTransportModule;
 /*  Modules 700100 "L1" and 700101 "L2": one low-frequency oscillator each, owned by the LFO
     group (module 7000), whose domain set they use.
 
-        current-program parameters ──► handleMessage ──► AlxLFO engine ◄── group's modulation lookups
-        (8, "L1/Shape" ...)              (message thread)                  (audio thread)
+        current-program parameters ──► handleMessage ──► AlxLFO engine ◄── status views, lookups
+        (8, "L1/Shape" ...)    │         (message thread)                  on the message thread
+                               └───────► prepareBlock ──► block engine ◄── the pattern's lookups
+                                         (audio thread)                    (audio thread)
 
-    No pins and no block work. The engine follows the parameters of the current program: once at
-    the end of initialise, then through the parameters' messages (every kind), which also arrive
-    after a program change, a state load or a host change. Each message applies the value under
-    the callback lock, the parameter's lock (frequency's before unit's) and the engine's lock, so
-    the engine never changes during a block.
+    No pins and no block work of its own. Two engines with the same noise follow the parameters
+    of the current program. The engine follows them through the parameters' messages (every
+    kind), which also arrive after a program change, a state load or a host change; each message
+    applies the value under the callback lock, the parameter's lock (frequency's before unit's)
+    and the engine's lock. The block engine belongs to the audio thread: at the start of every
+    block the LFO group has it read the parameters (without locks) and the time signature, so
+    what the pattern plays never depends on when the message thread delivers.
 */
 class AlxLFOModule : public AlxModule
 {
@@ -75,6 +79,15 @@ public:
     /** Any thread: the engine (null before initialise). Hold its getLock() while using it. */
     virtual AlxLFO* getEngine() const;
 
+    /** Audio thread, at the start of a block (through the LFO group): brings the block engine up
+        to date with the current program's parameters and the time signature. Reads without locks
+        and rebuilds the table only when something changed; allocates nothing.
+    */
+    void prepareBlock (int numerator, int denominator);
+
+    /** Audio thread: the engine the pattern reads during a block (null before initialise). */
+    const AlxLFO* getBlockEngine() const noexcept { return blockEngine.get(); }
+
 private:
     /** The current-program parameter at index, or null. */
     AlxParameter* getCurrentParameter (int index) const;
@@ -84,6 +97,10 @@ private:
 
     AlxLFOGroupModule* group = nullptr;
     std::unique_ptr<AlxLFO> engine;
+
+    // The audio thread's engine and the numbers it last took (NaN: never taken).
+    std::unique_ptr<AlxLFO> blockEngine;
+    double blockNumbers[numParameters];
 
     JUCE_DECLARE_NON_COPYABLE (AlxLFOModule)
 };

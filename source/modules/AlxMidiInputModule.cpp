@@ -103,27 +103,17 @@ void AlxMidiInputModule::prepareToPlay (double sampleRate, int maximumBlockSize)
     scratch.ensureSize ((size_t) reservedEventBytes);
     lastVelocity.store (0.0f);
     clearOutputs();
+    routingKnown = false;
 
     AlxModule::prepareToPlay (sampleRate, maximumBlockSize);
 }
 
 bool AlxMidiInputModule::handleMessage (void* sender, int kind, int ticks)
 {
-    if (isOwnParameter (sender) && AlxMessageKind::event (kind) == AlxMessageKind::event (AlxMessageKind::valueChanged))
-    {
-        auto* parameter = static_cast<AlxParameter*> (sender);
-
-        const juce::ScopedLock callbackLock (container->getCallbackLock());
-        const juce::ScopedLock parameterLock (parameter->getLock());
-
-        clearOutputs();
-        lastVelocity.store (0.0f);
-
-        if (auto* transport = getTransportModule())
-            transport->postRewind();
-
+    // The next block notices a new source, channel or track itself (followRouting), so that a
+    // resent value never rewinds the song and nothing depends on when this runs.
+    if (isOwnParameter (sender))
         return true;
-    }
 
     return AlxModule::handleMessage (sender, kind, ticks);
 }
@@ -146,6 +136,7 @@ void AlxMidiInputModule::renderBlock (int numSamples)
         return;
     }
 
+    followRouting();
     readSource (*buffer, numSamples);
     handleSyncMessages (*buffer, numSamples);
     copyToMidiOutput (*buffer, numSamples);
@@ -214,33 +205,69 @@ void AlxMidiInputModule::setTrackRenderer (std::unique_ptr<AlxMidiTrackRenderer>
 
 AlxTransportModule* AlxMidiInputModule::getTransportModule() const
 {
-    return dynamic_cast<AlxTransportModule*> (container->findModule (AlxModuleId::transport));
+    return neighbour<AlxTransportModule> (AlxModuleId::transport);
 }
 
 AlxMidiInputGroupModule* AlxMidiInputModule::getMidiInputGroupModule() const
 {
-    return dynamic_cast<AlxMidiInputGroupModule*> (container->findModule (AlxModuleId::midiInputGroup));
+    return neighbour<AlxMidiInputGroupModule> (AlxModuleId::midiInputGroup);
 }
 
 //==============================================================================
-void AlxMidiInputModule::readSource (juce::MidiBuffer& buffer, int numSamples)
+void AlxMidiInputModule::followRouting()
 {
     auto* sources = domains->getDeviceDomain();
-    const int channel = channelParameter->getValueIndex();
-
-    int source = 0;
-    juce::String deviceName;
+    Routing now = routing;
 
     {
         // The list and the chosen value are read together, so a rebuild of the device list on
-        // the message thread is never seen half done.
-        const juce::ScopedLock sl (sourceParameter->getLock());
-        source = sourceParameter->getValueIndex();
+        // the message thread is never seen half done; while one runs, last block's choice stays.
+        const juce::ScopedTryLock sl (sourceParameter->getLock());
 
-        if (source >= sources->getFirstDeviceIndex())
-            if (auto* value = sourceParameter->getValue())
-                deviceName = value->getText();
+        if (sl.isLocked())
+        {
+            now.source = sourceParameter->getValueIndex();
+            now.deviceName = {};
+
+            if (now.source >= sources->getFirstDeviceIndex())
+                if (auto* value = sourceParameter->getValue())
+                    now.deviceName = value->getText();
+        }
     }
+
+    {
+        const juce::ScopedTryLock sl (trackParameter->getLock());
+
+        if (sl.isLocked())
+            now.track = trackParameter->getValueIndex();
+    }
+
+    if (auto* value = channelParameter->getValueWithoutLock())
+        now.channel = value->getIndex();
+
+    if (routingKnown && ! (now == routing))
+    {
+        clearOutputs();
+        lastVelocity.store (0.0f);
+
+        if (auto* transport = getTransportModule())
+            transport->rewindNow (this); // this module's own part of the reset is done above
+    }
+
+    routing = now;
+    routingKnown = true;
+}
+
+void AlxMidiInputModule::readSource (juce::MidiBuffer& buffer, int numSamples)
+{
+    auto* sources = domains->getDeviceDomain();
+
+    if (! routingKnown)
+        followRouting();
+
+    const int channel = routing.channel;
+    const int source = routing.source;
+    const auto& deviceName = routing.deviceName;
 
     if (source >= sources->getFirstDeviceIndex())
     {
@@ -277,7 +304,7 @@ void AlxMidiInputModule::readTrack (juce::MidiBuffer& buffer, int numSamples)
 
     auto* transport = getTransportModule();
 
-    if (transport == nullptr || numSamples <= 0 || ! transport->isPlaying())
+    if (transport == nullptr || numSamples <= 0 || ! transport->isRolling())
         return;
 
     // The position the transport stored for the previous block: it runs after this module.
@@ -288,7 +315,7 @@ void AlxMidiInputModule::readTrack (juce::MidiBuffer& buffer, int numSamples)
         return;
 
     const int quartersPerBar = info.timeSigNumerator * 4 / info.timeSigDenominator;
-    trackRenderer->renderTrack (trackParameter->getValueIndex(), 0, info.ppqPosition, numSamples, spq, quartersPerBar, buffer);
+    trackRenderer->renderTrack (routing.track, 0, info.ppqPosition, numSamples, spq, quartersPerBar, buffer);
 }
 
 void AlxMidiInputModule::readDevice (juce::MidiBuffer& buffer, int numSamples, int channel, const juce::String& deviceName)
@@ -349,8 +376,8 @@ void AlxMidiInputModule::handleSyncMessages (juce::MidiBuffer& buffer, int numSa
             continue;
 
         // A stopped transport ignores the outside world; its state cannot change within a block
-        // (commands act on the message thread).
-        if (transport->isStopped())
+        // (these commands act on the message thread).
+        if (transport->isRollingStopped())
             return;
 
         switch (meta.data[0])

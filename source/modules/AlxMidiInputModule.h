@@ -96,17 +96,16 @@ public:
     */
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
 
-    /** Message thread. A value message (0x01xx) of the source, channel or track parameter
-        releases the held keys, zeroes the last velocity and asks the transport to rewind; other
-        kinds of those parameters change nothing. Everything else goes to the base (reset).
+    /** Message thread. Messages of the source, channel and track parameters need no action (the
+        audio thread notices a new routing itself); everything else goes to the base (reset).
     */
     bool handleMessage (void* sender, int kind, int ticks) override;
 
     /** Audio thread, after renderBlock: with a reset pending, releases the held keys. */
     void handlePendingReset() override;
 
-    /** Audio thread. readSource, handleSyncMessages, copy to the MIDI output pin, update the
-        keyboard state. Without a host MIDI buffer on pin 0 the block does nothing.
+    /** Audio thread. followRouting, readSource, handleSyncMessages, copy to the MIDI output pin,
+        update the keyboard state. Without a host MIDI buffer on pin 0 the block does nothing.
     */
     void renderBlock (int numSamples) override;
 
@@ -150,6 +149,13 @@ public:
         the host and devices.
     */
     virtual void readSource (juce::MidiBuffer& buffer, int numSamples);
+
+    /** Audio thread, at the start of a block: reads source, channel and track without waiting
+        (a list being rebuilt keeps last block's choice). When one of them changed since the
+        last block, releases the held keys, zeroes the last velocity and rewinds the transport,
+        at once. The first block after prepareToPlay only takes them.
+    */
+    void followRouting();
 
     /** Any thread. Module 2000, or null when there is none. */
     virtual AlxTransportModule* getTransportModule() const;
@@ -202,6 +208,23 @@ private:
 
     /** A channel filter's input, reused every block. */
     juce::MidiBuffer scratch;
+
+    /** The source (its index and, for a device, its name), channel and track of the last block. */
+    struct Routing
+    {
+        int source = -1;
+        juce::String deviceName;
+        int channel = 0;
+        int track = 0;
+
+        bool operator== (const Routing& other) const
+        {
+            return source == other.source && deviceName == other.deviceName && channel == other.channel && track == other.track;
+        }
+    };
+
+    Routing routing;
+    bool routingKnown = false;
 
     JUCE_DECLARE_NON_COPYABLE (AlxMidiInputModule)
 };

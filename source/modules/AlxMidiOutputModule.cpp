@@ -52,12 +52,12 @@ AlxParameter* AlxMidiOutputModule::getChannelParameter() const
 
 AlxTransportModule* AlxMidiOutputModule::getTransportModule() const
 {
-    return dynamic_cast<AlxTransportModule*> (container->findModule (AlxModuleId::transport));
+    return neighbour<AlxTransportModule> (AlxModuleId::transport);
 }
 
 AlxMidiOutputGroupModule* AlxMidiOutputModule::getMidiOutputGroupModule() const
 {
-    return dynamic_cast<AlxMidiOutputGroupModule*> (container->findModule (AlxModuleId::midiOutputGroup));
+    return neighbour<AlxMidiOutputGroupModule> (AlxModuleId::midiOutputGroup);
 }
 
 void AlxMidiOutputModule::forgetRouting()
@@ -71,6 +71,7 @@ void AlxMidiOutputModule::forgetRouting()
 void AlxMidiOutputModule::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     forgetRouting();
+    resetAfterThisBlock = false;
     clearOutputs();
     pendingEvents.clear();
 
@@ -82,30 +83,24 @@ void AlxMidiOutputModule::prepareToPlay (double sampleRate, int maximumBlockSize
 
 bool AlxMidiOutputModule::handleMessage (void* sender, int kind, int ticks)
 {
-    auto* destination = getDestinationParameter();
-    auto* channel = getChannelParameter();
-
-    if (sender != static_cast<void*> (destination) && sender != static_cast<void*> (channel))
-        return AlxModule::handleMessage (sender, kind, ticks);
-
-    // Only a new value changes the routing; a click that makes the combo the wheel target, a
-    // gesture or an enabled flag must not stop the song.
-    if (AlxMessageKind::event (kind) != AlxMessageKind::event (AlxMessageKind::valueChanged))
+    // A new destination or channel is noticed by the next block itself (routeBlock), which
+    // turns it into All Notes Off and a rewind at once; messages of the two parameters need no
+    // action here, so that a resent value never stops the song.
+    if (sender == static_cast<void*> (getDestinationParameter()) || sender == static_cast<void*> (getChannelParameter()))
         return true;
 
-    auto* parameter = static_cast<AlxParameter*> (sender);
+    return AlxModule::handleMessage (sender, kind, ticks);
+}
 
-    const juce::ScopedLock callbackLock (container->getCallbackLock());
-    const juce::ScopedLock parameterLock (parameter->getLock());
+void AlxMidiOutputModule::handlePendingReset()
+{
+    AlxModule::handlePendingReset();
 
-    clearOutputs();
-
-    // The next block notices the change and sends All Notes Off to the old destination; the
-    // reset that follows the rewind sends them to the new one.
-    if (auto* transport = getTransportModule())
-        transport->postRewind();
-
-    return true;
+    if (resetAfterThisBlock)
+    {
+        resetAfterThisBlock = false;
+        setResetPending (true);
+    }
 }
 
 //==============================================================================
@@ -164,31 +159,32 @@ void AlxMidiOutputModule::routeBlock (juce::MidiBuffer& block, juce::MidiBuffer&
     host.clear();
     synth.clear();
 
-    // 2. The current routing.
+    // 2. The current routing. The destination list can be rebuilt on the message thread: it is
+    //    read under its lock, but without waiting for it; while it is busy the block keeps the
+    //    routing it had.
     auto* destination = getDestinationParameter();
     auto* deviceDomain = static_cast<AlxMidiToDeviceDomain*> (destination->getDomain());
-    int destinationIndex = -1;
-    juce::String destinationName;
+    int destinationIndex = lastDestinationIndex;
+    juce::String destinationName = lastDestinationName;
 
     {
-        const juce::ScopedLock sl (destination->getLock());
+        const juce::ScopedTryLock sl (destination->getLock());
 
-        if (auto* value = destination->getValue())
+        if (sl.isLocked())
         {
-            destinationIndex = destination->getValueIndex();
-            destinationName = value->getText();
+            if (auto* value = destination->getValue())
+            {
+                destinationIndex = destination->getValueIndex();
+                destinationName = value->getText();
+            }
         }
     }
 
-    int channelIndex = -1;
+    auto* channelValue = getChannelParameter()->getValueWithoutLock();
+    int channelIndex = channelValue != nullptr ? channelValue->getIndex() : lastChannelIndex;
 
-    {
-        auto* channel = getChannelParameter();
-        const juce::ScopedLock sl (channel->getLock());
-        channelIndex = channel->getValueIndex();
-    }
-
-    // 3. A change of routing: this block turns into All Notes Off for the previous routing.
+    // 3. A change of routing: this block turns into All Notes Off for the previous routing, and
+    //    the song rewinds (the reset that follows sends All Notes Off to the new routing).
     if (lastDestinationIndex < 0 || lastChannelIndex < 0 || lastDestinationName.isEmpty())
     {
         lastDestinationIndex = destinationIndex;
@@ -203,7 +199,17 @@ void AlxMidiOutputModule::routeBlock (juce::MidiBuffer& block, juce::MidiBuffer&
         std::swap (destinationIndex, lastDestinationIndex);
         std::swap (channelIndex, lastChannelIndex);
         std::swap (destinationName, lastDestinationName);
+
+        // The rewind resets the other modules now; this one's reset (All Notes Off on the new
+        // routing) comes with the next block, as the rewind command's broadcast would bring it.
+        if (auto* transport = getTransportModule())
+            transport->rewindNow (this);
+
+        resetAfterThisBlock = true;
     }
+
+    if (destinationIndex < 0 || channelIndex < 0)
+        return; // no routing read yet
 
     // From here on destinationIndex, channelIndex and destinationName are the routing of this
     // block (the previous one after a change).

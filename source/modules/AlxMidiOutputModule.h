@@ -61,9 +61,9 @@ public:
     */
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
 
-    /** Message thread. A new value of the destination or the channel clears the outputs and
-        asks the transport to rewind; other messages of those parameters (enabled, gesture,
-        wheel target) change nothing. Everything else goes to the base (the reset broadcast).
+    /** Message thread. Messages of the destination and channel parameters need no action (the
+        audio thread notices a new routing itself); everything else goes to the base (the reset
+        broadcast).
     */
     bool handleMessage (void* sender, int kind, int ticks) override;
 
@@ -72,9 +72,14 @@ public:
     */
     void renderBlock (int numSamples) override;
 
+    /** Audio thread, after renderBlock: after a routing change, keeps a reset pending for the
+        next block.
+    */
+    void handlePendingReset() override;
+
     /** Audio thread. Empties host and synth, notices a routing change (then the block becomes
-        All Notes Off for the previous routing), puts the block on the routing channel and hands
-        it to the destination.
+        All Notes Off for the previous routing and the transport rewinds at once), puts the block
+        on the routing channel and hands it to the destination.
     */
     void routeBlock (juce::MidiBuffer& block, juce::MidiBuffer& host, juce::MidiBuffer& synth, int numSamples);
 
@@ -89,6 +94,7 @@ private:
     void writeOnChannel (const juce::MidiBuffer& block, int channelIndex);
     void forgetRouting();
 
+    bool resetAfterThisBlock = false;
     int lastDestinationIndex = -1;
     int lastChannelIndex = -1;
     juce::String lastDestinationName;

@@ -90,7 +90,7 @@ AlxMidiPin* AlxSynthModule::getMidiInputPin() const
 
 AlxTransportModule* AlxSynthModule::getTransportModule() const
 {
-    return dynamic_cast<AlxTransportModule*> (container->findModule (AlxModuleId::transport));
+    return neighbour<AlxTransportModule> (AlxModuleId::transport);
 }
 
 AlxSynthDomainSet* AlxSynthModule::getDomainSet() const { return domainSet; }
@@ -102,8 +102,8 @@ float AlxSynthModule::getOutputGain() const
     if (parameter == nullptr)
         return 0.0f;
 
-    const juce::ScopedLock sl (parameter->getLock());
-    auto* value = parameter->getValue();
+    // The audio thread reads it once per block, without waiting for the lock.
+    auto* value = parameter->getValueWithoutLock();
     return value != nullptr ? (float) value->getNumber() * outputScale : 0.0f;
 }
 

@@ -38,7 +38,9 @@ bool isSamePosition (const juce::AudioPlayHead::CurrentPositionInfo& a, const ju
 
 /** A tempo that is not a positive finite number would make every reader divide by zero or
     propagate NaN; a time-signature part of 0 or less has no bar length. Both fall back to the
-    defaults of a play head that reports nothing.
+    defaults of a play head that reports nothing. What remains is held to the ranges of the
+    tempo and time-signature parameters, so the work of a block stays bounded (a tempo of 1e9
+    would ask for millions of steps) and no reader's arithmetic overflows.
 */
 void replaceUnusableHostValues (juce::AudioPlayHead::CurrentPositionInfo& info) noexcept
 {
@@ -50,6 +52,10 @@ void replaceUnusableHostValues (juce::AudioPlayHead::CurrentPositionInfo& info) 
 
     if (info.timeSigDenominator <= 0)
         info.timeSigDenominator = 4;
+
+    info.bpm = juce::jlimit (20.0, 999.0, info.bpm);
+    info.timeSigNumerator = juce::jlimit (1, 99, info.timeSigNumerator);
+    info.timeSigDenominator = juce::jlimit (1, 16, info.timeSigDenominator);
 }
 } // namespace
 
@@ -131,6 +137,21 @@ void AlxTransportModule::renderBlock (int)
     storePositionInfo (info);
 }
 
+int AlxTransportModule::getRollingState() const noexcept
+{
+    // With no command of the host's on its way, the parameter and the rolling state have seen
+    // the same commands: the parameter is the state.
+    if (hostStartsInFlight.load (std::memory_order_acquire) > 0 || hostStopsInFlight.load (std::memory_order_acquire) > 0)
+        return rollingState.load (std::memory_order_acquire);
+
+    if (stateParameter == nullptr || domains == nullptr)
+        return armedState;
+
+    auto* states = domains->getTransportStateDomain();
+    auto* value = stateParameter->getValueWithoutLock();
+    return value == states->playing ? playingState : value == states->stopped ? stoppedState : armedState;
+}
+
 void AlxTransportModule::fetchPositionInfo (PositionInfo& info)
 {
     if (readHostPosition (info))
@@ -142,7 +163,7 @@ void AlxTransportModule::fetchPositionInfo (PositionInfo& info)
         followHostPlayState (info, changed, hostPlaying);
 
         // While the host stands still, a playing transport runs on its own clock at the host's tempo.
-        if (! changed && ! hostPlaying && isPlaying())
+        if (! changed && ! hostPlaying && isRolling())
             info.ppqPosition = getInternalPpqPosition (info.bpm);
 
         return;
@@ -150,7 +171,7 @@ void AlxTransportModule::fetchPositionInfo (PositionInfo& info)
 
     hostSynced = false;
     info = positionInfo;
-    info.isPlaying = isPlaying();
+    info.isPlaying = isRolling();
     info.ppqPosition = getInternalPpqPosition (info.bpm);
 }
 
@@ -246,21 +267,48 @@ void AlxTransportModule::followHostPlayState (const PositionInfo& info, bool& ch
     changed = now != was;
 
     // A stopped transport ignores the host.
-    if (! changed || isStopped())
+    const int state = getRollingState();
+
+    if (! changed || state == stoppedState)
         return;
 
+    // The host's start and stop take effect in this block; the commands bring the state
+    // parameter along when they are delivered.
     if (now)
     {
-        if (isArmed())
+        if (state == armedState)
         {
             samplePosition = 0.0;
+            rollingState.store (playingState);
+            ++hostStartsInFlight;
             postArmOrStart();
         }
     }
-    else if (isPlaying())
+    else if (state == playingState)
     {
+        rollingState.store (armedState);
+        resetModulesNow();
+        ++hostStopsInFlight;
         postStop (false);
     }
+}
+
+void AlxTransportModule::rewindNow (const AlxModule* caller)
+{
+    if (getRollingState() == playingState)
+        samplePosition = 0.0;
+
+    resetModulesNow (caller);
+}
+
+void AlxTransportModule::resetModulesNow (const AlxModule* except)
+{
+    // What the reset broadcast does when it is delivered, for every module of the container.
+    container->getModuleMap()->forEachModule ([except] (AlxModule& module)
+                                              {
+                                                  if (&module != except)
+                                                      module.setResetPending (true);
+                                              });
 }
 
 void AlxTransportModule::storePositionInfo (const PositionInfo& info)
@@ -349,7 +397,7 @@ bool AlxTransportModule::handleMessage (void* sender, int kind, int ticks)
         {
             if (parameter != nullptr && sender == static_cast<void*> (parameter))
             {
-                handleTimingChange (parameter);
+                handleTimingChange (parameter, kind);
                 return true;
             }
         }
@@ -367,15 +415,33 @@ bool AlxTransportModule::handleCommand (int kind)
         && code != event (transportRewind) && code != event (transportStop))
         return false;
 
-    if (code != event (transportArmOrStart))
-        postReset();
-
     // The sample counter is advanced by the audio thread under the callback lock.
     const juce::ScopedLock callbackLock (container->getCallbackLock());
+
+    // A command the audio thread posted because the host started or stopped has taken effect
+    // there already (reset included): it only brings the state parameter along.
+    bool fromHost = false;
+
+    if (code == event (transportArmOrStart) && hostStartsInFlight.load() > 0)
+    {
+        --hostStartsInFlight;
+        fromHost = true;
+    }
+    else if (code == event (transportStop) && hostStopsInFlight.load() > 0)
+    {
+        --hostStopsInFlight;
+        fromHost = true;
+    }
+
+    if (code != event (transportArmOrStart) && ! fromHost)
+        postReset();
+
     const juce::ScopedLock stateLock (stateParameter->getLock());
 
     auto* states = domains->getTransportStateDomain();
     auto* current = getStateValue();
+    const int rolling = getRollingState();
+    int rollingNext = rolling;
 
     switch (code)
     {
@@ -384,6 +450,8 @@ bool AlxTransportModule::handleCommand (int kind)
                 setState (states->armed);
             else if (current == states->armed)
                 setState (states->playing);
+
+            rollingNext = rolling == stoppedState ? armedState : playingState;
             break;
 
         case event (transportStart):
@@ -396,6 +464,8 @@ bool AlxTransportModule::handleCommand (int kind)
                 samplePosition = 0.0;
                 setState (states->playing);
             }
+
+            rollingNext = rolling == stoppedState ? armedState : playingState;
             break;
 
         case event (transportRewind):
@@ -408,19 +478,35 @@ bool AlxTransportModule::handleCommand (int kind)
                 setState (states->armed);
             else if (current == states->armed)
                 setState (states->stopped);
+
+            rollingNext = rolling == playingState ? armedState : stoppedState;
             break;
 
         default:
             break;
     }
 
+    // While commands of the host's are still on their way the rolling state is ahead of the
+    // parameter and takes this command too; otherwise it is the parameter.
+    if (! fromHost)
+        rollingState.store (rollingNext);
+
     return true;
 }
 
-void AlxTransportModule::handleTimingChange (AlxParameter* parameter)
+void AlxTransportModule::handleTimingChange (AlxParameter* parameter, int kind)
 {
     const juce::ScopedLock callbackLock (container->getCallbackLock());
     const juce::ScopedLock parameterLock (parameter->getLock());
+
+    // A value taken from the host while processing is in the position already; writing it back
+    // later, whenever the message thread gets to it, would move the clock at a moment that
+    // depends on the message thread. It only refreshes the displays.
+    if (AlxMessageKind::source (kind) == AlxChangeSource::processing)
+    {
+        stateParameter->postMessage (AlxMessageKind::beatChanged);
+        return;
+    }
 
     const float x = parameter->getFloatValue();
 

@@ -16,6 +16,14 @@
     internal sample counter. Start, stop and rewind arrive as command messages on the state
     parameter and act on the message thread.
 
+    Two views of the state. The state parameter is what the editor shows; it changes when a
+    command is delivered on the message thread. The rolling state is what the audio thread
+    plays: it follows every delivered command too, but the host's own starts and stops take
+    effect in the block in which the host makes them (and a host stop resets the modules in
+    that block), whatever the message thread is doing; the commands they post only bring the
+    parameter along. So the first grid point at the host's start sounds, and an offline render
+    plays exactly what real time plays.
+
     Pins: none.
 
     Parameters
@@ -114,6 +122,12 @@ public:
     virtual bool isArmed() const;
     virtual bool isStopped() const;
 
+    /** Audio thread (callback lock held), lock-free: the rolling state (see above) is Playing /
+        Stopped. The audio thread decides with these.
+    */
+    bool isRolling() const noexcept { return getRollingState() == playingState; }
+    bool isRollingStopped() const noexcept { return getRollingState() == stoppedState; }
+
     /** Callback lock held: store into the position. The getters are lock-free. */
     virtual void setBpm (float bpm);
     virtual void setTimeSigNumerator (int numerator);
@@ -131,6 +145,13 @@ public:
 
     /** Any thread: posts the reset broadcast to every module. */
     virtual void postReset();
+
+    /** Audio thread: what the rewind command does, at once and without a message: a rolling
+        transport goes back to position 0, and every module but the caller (which does its own
+        part) handles a reset after its next block. The MIDI input and output modules call it
+        when their routing changed.
+    */
+    void rewindNow (const AlxModule* caller);
 
     //==============================================================================
     /** Message thread: the play head consulted while no processor is attached (tests and tools);
@@ -167,9 +188,32 @@ private:
     void updateBarAndBeat();
     void offerToParameter (AlxParameter* parameter, double hostValue);
     bool handleCommand (int kind);
-    void handleTimingChange (AlxParameter* parameter);
+    void handleTimingChange (AlxParameter* parameter, int kind);
     AlxValue* getStateValue() const;
     void setState (AlxValue* value);
+
+    enum RollingState
+    {
+        stoppedState = 0,
+        armedState = 1,
+        playingState = 2
+    };
+
+    /** Audio thread: every module of the container but except handles a reset after its next
+        block.
+    */
+    void resetModulesNow (const AlxModule* except = nullptr);
+
+    /** The rolling state: the state parameter's value, unless commands of the host's are on
+        their way; then the state the audio thread moved to.
+    */
+    int getRollingState() const noexcept;
+
+    // The audio thread's state while commands of the host's are on their way, and how many of
+    // them are (all written under the callback lock).
+    std::atomic<int> rollingState { armedState };
+    std::atomic<int> hostStartsInFlight { 0 };
+    std::atomic<int> hostStopsInFlight { 0 };
 
     AlxTransportDomainSet* domains = nullptr;
     AlxParameter* bpmParameter = nullptr;

@@ -35,8 +35,8 @@ int saturatingInt (double x) noexcept
 */
 constexpr juce::int64 latestNoteOffPosition = std::numeric_limits<int>::max() / 2;
 
-/** Every channel of a keyboard state. */
-constexpr int allChannels = 0xffff;
+/** The most windows one block scans: 512 quarter notes, half a minute at the fastest tempo. */
+constexpr juce::int64 maxWindowsPerBlock = 65536;
 
 /** The first index of x's grid at or after position: ceil (position / x). */
 double firstGridIndex (double position, double x) noexcept
@@ -71,17 +71,6 @@ AlxTriggerModule::AlxTriggerModule (AlxModuleContainer* c) : AlxModule (c, AlxMo
 {
     triggerTimes.reserve ((size_t) reservedTriggers);
     triggerIntervals.reserve ((size_t) reservedTriggers);
-
-    // Each scratch state records an event per note switched on; let both records grow to what a
-    // trigger can need now, so that blocks never enlarge them (reset keeps the capacity).
-    for (auto* state : { &maskedChord, &doubledChord })
-    {
-        for (int round = 0; round < 4; ++round)
-            for (int note = 0; note < 128; ++note)
-                state->noteOn (1, note, 1.0f);
-
-        state->reset();
-    }
 }
 
 AlxTriggerModule::~AlxTriggerModule()
@@ -122,8 +111,12 @@ void AlxTriggerModule::prepareToPlay (double, int)
     lastTriggerBeat.store (0.0);
     lastTriggerVelocity = 0.0f;
 
-    maskedChord.reset();
-    doubledChord.reset();
+    // Find the neighbours now, so that no block has to search for them.
+    getTransportModule();
+    getLFOGroupModule();
+    getGrooveModule();
+    getArpModule();
+    getMidiInputGroupModule();
 
     if (auto* pin = getMidiOutputPin())
         if (auto* out = pin->getFirstObject())
@@ -149,21 +142,39 @@ void AlxTriggerModule::renderBlock (int numSamples)
     if (heldKeys == nullptr)
         return;
 
-    // 3. Only while the transport plays.
+    // 3. Only while the transport rolls in this block (which follows the host at once).
     auto* transport = getTransportModule();
 
-    if (transport == nullptr || ! transport->isPlaying())
+    if (transport == nullptr || ! transport->isRolling())
         return;
 
-    // 4. How hard the player struck the latest key.
+    // 4. Everything the block reads of the parameters, once.
+    prepareBlock();
+
+    // 5. How hard the player struck the latest key.
     float inputVelocity = 0.0f;
 
     if (auto* group = getMidiInputGroupModule())
         if (auto* input = group->getInput (0))
             inputVelocity = input->getLastVelocity();
 
-    // 5. The block's triggers.
+    // 6. The block's triggers.
     generateTriggers (*heldKeys, inputVelocity, *out, getBlockStartSample(), numSamples);
+}
+
+void AlxTriggerModule::prepareBlock()
+{
+    if (auto* group = getLFOGroupModule())
+        group->prepareBlock();
+
+    if (auto* groove = getGrooveModule())
+        groove->prepareBlock();
+
+    if (auto* arp = getArpModule())
+        arp->prepareBlock();
+
+    for (int parameterIndex : { intervalParameter, velocityParameter, gateParameter })
+        blockSnapshots[parameterIndex / 2] = AlxLFOGroupModule::takeSnapshot (getCurrentProgramParameter (parameterIndex));
 }
 
 void AlxTriggerModule::generateTriggers (const juce::MidiKeyboardState& heldKeys, float inputVelocity,
@@ -190,11 +201,12 @@ void AlxTriggerModule::generateTriggers (const juce::MidiKeyboardState& heldKeys
     //    so the range is not empty).
     const double samplesPerGroovedBeat = numSamples / (groovedEnd - groovedStart);
 
-    // 4. The triggers.
-    computeTriggerTimes (groovedStart, groovedEnd, triggerTimes, triggerIntervals);
+    // 4. The triggers, never more than the storage reserved for them.
+    scanTriggerTimes (groovedStart, groovedEnd, triggerTimes, triggerIntervals, (std::size_t) reservedTriggers, maxWindowsPerBlock);
 
-    // 5., 6. Each trigger plays the shaped chord.
+    // 5., 6. Each trigger plays the shaped chord. The held keys do not change within a block.
     const float velocityScale = 0.5f * inputVelocity + 0.5f;
+    const auto keys = AlxNoteSet::fromKeyboard (heldKeys);
 
     for (size_t i = 0; i < triggerTimes.size(); ++i)
     {
@@ -211,12 +223,12 @@ void AlxTriggerModule::generateTriggers (const juce::MidiKeyboardState& heldKeys
         lastTriggerBeat.store (t);
         lastNoteOnSample = std::trunc ((t - groovedStart) * samplesPerGroovedBeat) + blockStartSample;
 
-        emitNotes (shapeChord (heldKeys, t), velocity, out, lastNoteOnSample, lastNoteLength, &notesEmitted);
+        emitNotes (shapeChord (keys, t), velocity, out, lastNoteOnSample, lastNoteLength, &notesEmitted);
     }
 
     // 7. A key pressed just after a trigger that found no notes.
     if (! notesEmitted)
-        catchUpLateKeys (heldKeys, out, blockStartSample, transport->sampleRate);
+        catchUpLateKeys (keys, ! AlxNoteSet::fromKeyboard (heldKeys, 1).isEmpty(), out, blockStartSample, transport->sampleRate);
 
     // 8. The status views refresh once per block with triggers.
     if (! triggerTimes.empty())
@@ -224,14 +236,9 @@ void AlxTriggerModule::generateTriggers (const juce::MidiKeyboardState& heldKeys
             state->postMessage (AlxMessageKind::triggerStep);
 }
 
-void AlxTriggerModule::catchUpLateKeys (const juce::MidiKeyboardState& heldKeys, juce::MidiBuffer& out,
+void AlxTriggerModule::catchUpLateKeys (const AlxNoteSet& heldKeys, bool keyOnChannel1, juce::MidiBuffer& out,
                                         double blockStartSample, double sampleRate)
 {
-    bool keyOnChannel1 = false;
-
-    for (int note = 0; note < 128 && ! keyOnChannel1; ++note)
-        keyOnChannel1 = heldKeys.isNoteOn (1, note);
-
     if (! keyOnChannel1 || ! (sampleRate > 0.0) || ! (lastTriggerVelocity > 0.0f))
         return;
 
@@ -253,35 +260,36 @@ void AlxTriggerModule::catchUpLateKeys (const juce::MidiKeyboardState& heldKeys,
                std::max (lastNoteOnSample, blockStartSample), remaining, &notesEmitted);
 }
 
-void AlxTriggerModule::emitNotes (const juce::MidiKeyboardState& chord, float velocity, juce::MidiBuffer& out,
+void AlxTriggerModule::emitNotes (const AlxNoteSet& chord, float velocity, juce::MidiBuffer& out,
                                   double noteOnSample, int length, bool* emitted)
 {
-    bool any = false;
     const int offset = saturatingInt (noteOnSample - getBlockStartSample());
     const int noteOffPosition = (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(), latestNoteOffPosition,
                                                     (juce::int64) offset + (juce::int64) length);
 
-    for (int note = 0; note < 128; ++note)
+    if (length > 0)
     {
-        if (! chord.isNoteOnForChannels (allChannels, note))
-            continue;
-
-        any = true;
-
-        if (length > 0)
-        {
-            out.addEvent (juce::MidiMessage::noteOn (1, note, velocity), offset);
-            out.addEvent (juce::MidiMessage::noteOff (1, note, (juce::uint8) 0), noteOffPosition);
-        }
+        chord.forEach ([&] (int note)
+                       {
+                           out.addEvent (juce::MidiMessage::noteOn (1, note, velocity), offset);
+                           out.addEvent (juce::MidiMessage::noteOff (1, note, (juce::uint8) 0), noteOffPosition);
+                       });
     }
 
     if (emitted != nullptr)
-        *emitted = any;
+        *emitted = ! chord.isEmpty();
 }
 
 //==============================================================================
 void AlxTriggerModule::computeTriggerTimes (double fromPosition, double toPosition,
                                             std::vector<double>& times, std::vector<double>& intervals) const
+{
+    scanTriggerTimes (fromPosition, toPosition, times, intervals, std::numeric_limits<std::size_t>::max(),
+                      std::numeric_limits<juce::int64>::max());
+}
+
+void AlxTriggerModule::scanTriggerTimes (double fromPosition, double toPosition, std::vector<double>& times,
+                                         std::vector<double>& intervals, std::size_t maxTriggers, juce::int64 maxWindows) const
 {
     times.clear();
     intervals.clear();
@@ -292,7 +300,7 @@ void AlxTriggerModule::computeTriggerTimes (double fromPosition, double toPositi
     // The interval at a window's end is the one at the next window's start.
     double atStart = fromPosition < toPosition ? intervalAt (fromPosition) : 0.0;
 
-    for (juce::int64 k = 0;; ++k)
+    for (juce::int64 k = 0; k < maxWindows && times.size() < maxTriggers; ++k)
     {
         const double a = fromPosition + (double) k * scanStep;
 
@@ -376,32 +384,35 @@ AlxMidiPin* AlxTriggerModule::getMidiOutputPin() const
 
 AlxTransportModule* AlxTriggerModule::getTransportModule() const
 {
-    return dynamic_cast<AlxTransportModule*> (container->findModule (AlxModuleId::transport));
+    return neighbour<AlxTransportModule> (AlxModuleId::transport);
 }
 
 AlxLFOGroupModule* AlxTriggerModule::getLFOGroupModule() const
 {
-    return dynamic_cast<AlxLFOGroupModule*> (container->findModule (AlxModuleId::lfoGroup));
+    return neighbour<AlxLFOGroupModule> (AlxModuleId::lfoGroup);
 }
 
 AlxGrooveModule* AlxTriggerModule::getGrooveModule() const
 {
-    return dynamic_cast<AlxGrooveModule*> (container->findModule (AlxModuleId::groove));
+    return neighbour<AlxGrooveModule> (AlxModuleId::groove);
 }
 
 AlxArpModule* AlxTriggerModule::getArpModule() const
 {
-    return dynamic_cast<AlxArpModule*> (container->findModule (AlxModuleId::arpeggiator));
+    return neighbour<AlxArpModule> (AlxModuleId::arpeggiator);
 }
 
 AlxMidiInputGroupModule* AlxTriggerModule::getMidiInputGroupModule() const
 {
-    return dynamic_cast<AlxMidiInputGroupModule*> (container->findModule (AlxModuleId::midiInputGroup));
+    return neighbour<AlxMidiInputGroupModule> (AlxModuleId::midiInputGroup);
 }
 
 //==============================================================================
 AlxValue* AlxTriggerModule::modulatedValue (int parameterIndex, double position, bool* modulated) const
 {
+    if (AlxAudioThreadScope::isActive())
+        return AlxLFOGroupModule::blockValueOf (getLFOGroupModule(), blockSnapshots[parameterIndex / 2], position, modulated);
+
     return AlxLFOGroupModule::modulatedValueOf (getLFOGroupModule(), getCurrentProgramParameter (parameterIndex), position, modulated);
 }
 
@@ -442,17 +453,15 @@ double AlxTriggerModule::getBlockStartSample() const
     return std::floor (getSamplesPerBeat (*transport) * transport->positionInfo.ppqPosition);
 }
 
-const juce::MidiKeyboardState& AlxTriggerModule::shapeChord (const juce::MidiKeyboardState& keys, double position)
+AlxNoteSet AlxTriggerModule::shapeChord (const AlxNoteSet& keys, double position) const
 {
     auto* arp = getArpModule();
 
     if (arp == nullptr)
         return keys;
 
-    // Fresh states for every trigger (reset keeps their event records' capacity).
-    maskedChord.reset();
-    doubledChord.reset();
-    arp->applyArpeggio (keys, maskedChord, position);
-    arp->applyDoubling (maskedChord, doubledChord, position);
-    return doubledChord;
+    AlxNoteSet masked, doubled;
+    arp->applyArpeggio (keys, masked, position);
+    arp->applyDoubling (masked, doubled, position);
+    return doubled;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/AlxModule.h"
+#include "modules/AlxLFOGroupModule.h"
+#include "modules/AlxNoteSet.h"
 #include "modules/AlxTriggerDomains.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -10,7 +12,6 @@
 
 class AlxArpModule;
 class AlxGrooveModule;
-class AlxLFOGroupModule;
 class AlxMidiInputGroupModule;
 class AlxTransportModule;
 
@@ -29,6 +30,10 @@ class AlxTransportModule;
     LFO, the LFO's output chooses the value (modulation replaces). A note-off beyond the block
     stays in the output with its larger position; the MIDI output module carries it into later
     blocks. After a block with triggers the transport's state parameter posts triggerStep.
+
+    Every parameter the block needs (its own, the groove's, the arpeggiator's and both LFOs') is
+    read once at the block's start, without locks; the block then works from those snapshots,
+    so it neither waits for the message thread nor depends on when it delivers.
 
     The root runs the trigger once per block, after the transport and before the MIDI output
     module; the groove, arpeggiator and LFO group are never run themselves, the trigger asks them.
@@ -85,7 +90,8 @@ public:
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
 
     /** Audio thread, callback lock held:
-        clearOutput -> held keys -> transport playing? -> input velocity -> generateTriggers.
+        clearOutput -> held keys -> transport rolling? -> snapshots -> input velocity ->
+        generateTriggers.
     */
     void renderBlock (int numSamples) override;
 
@@ -101,7 +107,8 @@ public:
     /** Audio thread (blocks) or message thread (status views): the value in use at a position in
         quarter notes, the LFO's choice while the partner names one (*modulated true) or else the
         parameter's own value (*modulated false). modulated may be null. The musical quantity is
-        the value's number. Takes the parameter's lock, its partner's and the LFO engine's.
+        the value's number. On the message thread it takes the parameter's lock, its partner's and
+        the LFO engine's; on the audio thread it reads the block's snapshot.
     */
     virtual AlxValue* getModulatedInterval (double position, bool* modulated) const;
     virtual AlxValue* getModulatedVelocity (double position, bool* modulated) const;
@@ -129,18 +136,24 @@ public:
 
     /** Audio thread, from renderBlock: the block's triggers into out, then the late-key
         catch-up, then triggerStep when the block had triggers. blockStartSample is the block's
-        start on the transport's sample time line.
+        start on the transport's sample time line. At most reservedTriggers triggers are played
+        in one block.
     */
     virtual void generateTriggers (const juce::MidiKeyboardState& heldKeys, float inputVelocity,
                                    juce::MidiBuffer& out, double blockStartSample, int numSamples);
 
-    /** Audio thread: for every note of chord (any channel), ascending, a note-on on channel 1
-        at noteOnSample's offset in the current block and its note-off length samples later
-        (never beyond half the int range), both only when length > 0. *emitted (may be null)
-        tells whether chord held any note.
+    /** Audio thread: for every note of chord, ascending, a note-on on channel 1 at
+        noteOnSample's offset in the current block and its note-off length samples later (never
+        beyond half the int range), both only when length > 0. *emitted (may be null) tells
+        whether chord held any note.
     */
-    virtual void emitNotes (const juce::MidiKeyboardState& chord, float velocity, juce::MidiBuffer& out,
+    virtual void emitNotes (const AlxNoteSet& chord, float velocity, juce::MidiBuffer& out,
                             double noteOnSample, int length, bool* emitted);
+
+    /** Audio thread, at the start of a block in which the transport rolls: the LFOs', groove's,
+        arpeggiator's and this module's parameters for the block.
+    */
+    virtual void prepareBlock();
 
     /** Any thread: modules 2000, 7000, 5000, 6000 and 3000 of the container, or null. */
     virtual AlxTransportModule* getTransportModule() const;
@@ -156,8 +169,14 @@ public:
     bool haveNotesBeenEmitted() const noexcept { return notesEmitted; }
 
 private:
-    /** The one place that asks the LFO group for a modulated value. */
+    /** The one place that asks the LFO group for a modulated value (the block's snapshot on the
+        audio thread, the locked lookup elsewhere).
+    */
     AlxValue* modulatedValue (int parameterIndex, double position, bool* modulated) const;
+
+    /** computeTriggerTimes with at most maxTriggers triggers and at most maxWindows windows. */
+    void scanTriggerTimes (double fromPosition, double toPosition, std::vector<double>& times,
+                           std::vector<double>& intervals, std::size_t maxTriggers, juce::int64 maxWindows) const;
 
     /** Pin index, or null before initialise. */
     AlxPinBase* getPin (int index) const;
@@ -176,13 +195,13 @@ private:
     /** floor (samples per quarter note * position in quarter notes) of the current block. */
     double getBlockStartSample() const;
 
-    /** The notes that the arpeggiator makes of keys at position, in doubledChord. */
-    const juce::MidiKeyboardState& shapeChord (const juce::MidiKeyboardState& keys, double position);
+    /** The notes that the arpeggiator makes of keys at position. */
+    AlxNoteSet shapeChord (const AlxNoteSet& keys, double position) const;
 
     /** Late-key catch-up: a key pressed after a trigger that found no notes sounds for the rest of
         that trigger's note, at once, when the trigger lies at most lateKeyWindowSeconds back.
     */
-    void catchUpLateKeys (const juce::MidiKeyboardState& heldKeys, juce::MidiBuffer& out,
+    void catchUpLateKeys (const AlxNoteSet& heldKeys, bool keyOnChannel1, juce::MidiBuffer& out,
                           double blockStartSample, double sampleRate);
 
     AlxTriggerDomainSet* domainSet = nullptr;
@@ -196,7 +215,9 @@ private:
 
     // Scratch of the block path, reused so that a block allocates nothing.
     std::vector<double> triggerTimes, triggerIntervals;
-    juce::MidiKeyboardState maskedChord, doubledChord;
+
+    // The block's view of the step interval, velocity and gate (audio thread), by index / 2.
+    AlxModulatedSnapshot blockSnapshots[3];
 
     JUCE_DECLARE_NON_COPYABLE (AlxTriggerModule)
 };

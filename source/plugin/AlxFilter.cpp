@@ -30,6 +30,8 @@ AlxFilter::~AlxFilter()
 
 void AlxFilter::initialise()
 {
+    alxStartDeferredDelivery();
+
     moduleContainer = std::make_unique<AlxModuleContainer>();
     moduleContainer->setFilter (this);
     moduleContainer->setHostLink (this);
@@ -75,18 +77,26 @@ const juce::String AlxFilter::getName() const
 
 void AlxFilter::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
+    // The modules' message handlers change the wiring's buffers under the callback lock; so does
+    // the host's thread here.
+    const juce::ScopedLock sl (getCallbackLock());
+
     if (auto* root = getRoot())
         root->prepareToPlay (sampleRate, maximumBlockSize);
 }
 
 void AlxFilter::releaseResources()
 {
+    const juce::ScopedLock sl (getCallbackLock());
+
     if (auto* root = getRoot())
         root->releaseResources();
 }
 
 void AlxFilter::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // Messages posted during the block go through the preallocated queue.
+    const AlxAudioThreadScope audioThread;
     processModules (buffer, buffer, midi);
 }
 

@@ -252,42 +252,42 @@ void AlxQuorvantineModule::loadDemoSequences()
 
 AlxTransportModule* AlxQuorvantineModule::getTransportModule() const
 {
-    return dynamic_cast<AlxTransportModule*> (container->findModule (AlxModuleId::transport));
+    return neighbour<AlxTransportModule> (AlxModuleId::transport);
 }
 
 AlxMidiInputGroupModule* AlxQuorvantineModule::getMidiInputGroupModule() const
 {
-    return dynamic_cast<AlxMidiInputGroupModule*> (container->findModule (AlxModuleId::midiInputGroup));
+    return neighbour<AlxMidiInputGroupModule> (AlxModuleId::midiInputGroup);
 }
 
 AlxMidiOutputGroupModule* AlxQuorvantineModule::getMidiOutputGroupModule() const
 {
-    return dynamic_cast<AlxMidiOutputGroupModule*> (container->findModule (AlxModuleId::midiOutputGroup));
+    return neighbour<AlxMidiOutputGroupModule> (AlxModuleId::midiOutputGroup);
 }
 
 AlxGrooveModule* AlxQuorvantineModule::getGrooveModule() const
 {
-    return dynamic_cast<AlxGrooveModule*> (container->findModule (AlxModuleId::groove));
+    return neighbour<AlxGrooveModule> (AlxModuleId::groove);
 }
 
 AlxArpModule* AlxQuorvantineModule::getArpModule() const
 {
-    return dynamic_cast<AlxArpModule*> (container->findModule (AlxModuleId::arpeggiator));
+    return neighbour<AlxArpModule> (AlxModuleId::arpeggiator);
 }
 
 AlxLFOGroupModule* AlxQuorvantineModule::getLFOGroupModule() const
 {
-    return dynamic_cast<AlxLFOGroupModule*> (container->findModule (AlxModuleId::lfoGroup));
+    return neighbour<AlxLFOGroupModule> (AlxModuleId::lfoGroup);
 }
 
 AlxTriggerModule* AlxQuorvantineModule::getTriggerModule() const
 {
-    return dynamic_cast<AlxTriggerModule*> (container->findModule (AlxModuleId::trigger));
+    return neighbour<AlxTriggerModule> (AlxModuleId::trigger);
 }
 
 AlxSynthModule* AlxQuorvantineModule::getSynthModule() const
 {
-    return dynamic_cast<AlxSynthModule*> (container->findModule (AlxModuleId::synth));
+    return neighbour<AlxSynthModule> (AlxModuleId::synth);
 }
 
 AlxMidiInputModule* AlxQuorvantineModule::getMidiInput() const

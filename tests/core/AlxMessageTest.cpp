@@ -286,3 +286,114 @@ TEST (AlxMessageSource, PostingFromTwoThreadsWhileSinksComeAndGoIsSafe)
     EXPECT_EQ ((int) steady.received.size(), posted);
     source.removeSink (&steady);
 }
+
+//==============================================================================
+TEST (AlxAudioThreadMessages, ArriveInOrderWithKindSenderAndTicksAndOnlyWhenDelivered)
+{
+    AlxMessageSource first, second;
+    RecordingSink sink;
+    first.addSink (&sink);
+    second.addSink (&sink);
+    int senders[2] {};
+
+    std::thread audio ([&]
+                       {
+                           const AlxAudioThreadScope scope;
+                           EXPECT_TRUE (AlxAudioThreadScope::isActive());
+
+                           for (int i = 0; i < 100; ++i)
+                               (i % 2 == 0 ? first : second).postMessage (&senders[i % 2], 0x0100 + i, 1000 + i);
+                       });
+    audio.join();
+    EXPECT_FALSE (AlxAudioThreadScope::isActive());
+
+    // Nothing reaches a sink before the message thread delivers the queue.
+    EXPECT_TRUE (sink.received.empty());
+    EXPECT_EQ (alxDeliverDeferredMessages(), 100);
+
+    ASSERT_EQ (sink.received.size(), 100u);
+
+    for (int i = 0; i < 100; ++i)
+    {
+        EXPECT_EQ (sink.received[(size_t) i].sender, &senders[i % 2]);
+        EXPECT_EQ (sink.received[(size_t) i].kind, 0x0100 + i);
+        EXPECT_EQ (sink.received[(size_t) i].ticks, 1000 + i);
+    }
+
+    first.removeSink (&sink);
+    second.removeSink (&sink);
+}
+
+TEST (AlxAudioThreadMessages, AreDroppedWhenTheirSourceIsGoneOrNobodyListens)
+{
+    RecordingSink sink;
+    auto doomed = std::make_unique<AlxMessageSource>();
+    AlxMessageSource unheard;
+    doomed->addSink (&sink);
+
+    {
+        const AlxAudioThreadScope scope;
+        doomed->postMessage (nullptr, AlxMessageKind::triggerStep, 1);
+        unheard.postMessage (nullptr, AlxMessageKind::triggerStep, 2);
+    }
+
+    doomed.reset();
+    EXPECT_EQ (alxDeliverDeferredMessages(), 1); // queued once, for the source that had a sink
+    EXPECT_TRUE (sink.received.empty());
+}
+
+TEST (AlxAudioThreadMessages, AFullQueueDropsAndCountsInsteadOfWaiting)
+{
+    AlxMessageSource source;
+    RecordingSink sink;
+    source.addSink (&sink);
+
+    const auto droppedBefore = alxDroppedDeferredMessages();
+    const int capacity = alxDeferredMessageCapacity();
+
+    {
+        const AlxAudioThreadScope scope;
+
+        for (int i = 0; i < capacity + 10; ++i)
+            source.postMessage (nullptr, AlxMessageKind::beatChanged, i);
+    }
+
+    EXPECT_EQ (alxDroppedDeferredMessages() - droppedBefore, 10);
+    EXPECT_EQ (alxDeliverDeferredMessages(), capacity);
+    ASSERT_EQ ((int) sink.received.size(), capacity);
+    EXPECT_EQ (sink.received.back().ticks, capacity - 1);
+
+    // Room again.
+    {
+        const AlxAudioThreadScope scope;
+        source.postMessage (nullptr, AlxMessageKind::beatChanged, -1);
+    }
+
+    EXPECT_EQ (alxDeliverDeferredMessages(), 1);
+    source.removeSink (&sink);
+}
+
+TEST (AlxAudioThreadMessages, AreDeliveredByTheMessageThreadOnItsOwn)
+{
+    alxStartDeferredDelivery();
+
+    AlxMessageSource source;
+    RecordingSink sink;
+    source.addSink (&sink);
+
+    std::thread ([&]
+                 {
+                     const AlxAudioThreadScope scope;
+                     source.postMessage (nullptr, AlxMessageKind::triggerStep, 7);
+                 }).join();
+
+    // No explicit delivery: the periodic one picks it up.
+    const auto start = juce::Time::getMillisecondCounter();
+
+    while (sink.received.empty() && juce::Time::getMillisecondCounter() - start < 5000)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+
+    ASSERT_EQ (sink.received.size(), 1u);
+    EXPECT_EQ (sink.received[0].ticks, 7);
+    source.removeSink (&sink);
+}

@@ -195,3 +195,80 @@ TEST_F (PatternThroughHost, AHeldChordSoundsOnTheBuiltInSynthesiserAtTheLevelOfT
 
     EXPECT_EQ (nonZero, 1) << "silence but for the one sample that keeps hosts from sleeping";
 }
+
+//==============================================================================
+/*  The host starts at 0 with a chord held from its first block: the grid point at 0 sounds at
+    sample 0 of that very block, and a song renders the same whether the host paces its blocks in
+    real time (the plug-in's message thread keeps up) or runs them back to back (an export).
+*/
+namespace
+{
+std::vector<Note> renderSongThroughHost (bool paced, int blocks)
+{
+    PluginHost host;
+
+    if (! host.load (ALX_PLUGIN_SO_PATH))
+    {
+        ADD_FAILURE() << host.getLastError();
+        return {};
+    }
+
+    host.open();
+
+    // Held keys come from the host, and the pattern goes back to it.
+    auto chunk = host.getChunk (false);
+    std::string text (chunk.begin(), chunk.end());
+
+    for (const std::string from : { "<pv i=\"0\" v=\"Built-in synth\"/>", "<pv i=\"0\" v=\"Track\"/>" })
+    {
+        const auto at = text.find (from);
+        EXPECT_NE (at, std::string::npos) << from;
+
+        if (at != std::string::npos)
+            text.replace (at, from.size(), "<pv i=\"0\" v=\"VST host\"/>");
+    }
+
+    host.setChunk (std::vector<std::uint8_t> (text.begin(), text.end()), false);
+    host.prepare (sampleRate, blockSize);
+
+    const std::vector<MidiEvent> chord = { { 0, { 0x90, 60, 100 } }, { 0, { 0x90, 64, 100 } }, { 0, { 0x90, 67, 100 } } };
+    std::vector<Note> notes;
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        const double ppq = b * quartersPerBlock;
+        host.setTransport (bpm, ppq, true, ppq * sampleRate * 60.0 / bpm);
+        const auto result = host.process (blockSize, b == 0 ? chord : std::vector<MidiEvent> {});
+
+        for (const auto& e : result.midiOut)
+            notes.push_back ({ (long long) b * blockSize + e.sampleOffset, e.bytes.empty() ? 0 : e.bytes[0],
+                               e.bytes.size() > 1 ? e.bytes[1] : -1 });
+
+        if (paced)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    host.release();
+    host.unload();
+    return notes;
+}
+} // namespace
+
+TEST (PatternAtTheHostsStart, TheFirstChordSoundsAtSampleZeroOfTheFirstPlayingBlock)
+{
+    const auto notes = renderSongThroughHost (false, 8);
+
+    ASSERT_FALSE (notes.empty());
+    EXPECT_EQ (notes.front().sample, 0);
+    EXPECT_EQ (notes.front().status & 0xf0, 0x90);
+}
+
+TEST (PatternAtTheHostsStart, ASongRendersTheSameBackToBackAsInRealTime)
+{
+    const int blocks = (int) std::ceil (30.0 * sampleRate / blockSize); // 30 seconds
+    const auto realTime = renderSongThroughHost (true, blocks);
+    const auto exported = renderSongThroughHost (false, blocks);
+
+    EXPECT_GE (realTime.size(), 200u) << "the chord struck on the program's grid for half a minute";
+    EXPECT_EQ (exported, realTime);
+}

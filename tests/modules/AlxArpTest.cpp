@@ -21,30 +21,18 @@ void set (AlxParameter* parameter, const juce::String& text, bool notify = false
     parameter->setValue (value, AlxChangeSource::host, false, notify);
 }
 
-/** Notes on in any channel, ascending. */
-std::vector<int> notesOn (const juce::MidiKeyboardState& state)
+/** The notes of a set, ascending. */
+std::vector<int> notesOn (const AlxNoteSet& set)
 {
     std::vector<int> notes;
-    for (int n = 0; n < 128; ++n)
-        if (state.isNoteOnForChannels (0xffff, n))
-            notes.push_back (n);
+    set.forEach ([&] (int n) { notes.push_back (n); });
     return notes;
 }
 
-/** Notes on channel 1, ascending. */
-std::vector<int> notesOnChannel1 (const juce::MidiKeyboardState& state)
-{
-    std::vector<int> notes;
-    for (int n = 0; n < 128; ++n)
-        if (state.isNoteOn (1, n))
-            notes.push_back (n);
-    return notes;
-}
-
-void hold (juce::MidiKeyboardState& state, std::initializer_list<int> notes, int channel = 1)
+void hold (AlxNoteSet& set, std::initializer_list<int> notes)
 {
     for (int n : notes)
-        state.noteOn (channel, n, 0.8f);
+        set.add (n);
 }
 
 class ArpModuleTest : public ::testing::Test
@@ -65,7 +53,7 @@ protected:
 
     AlxModuleContainer container;
     std::unique_ptr<AlxArpModule> arp;
-    juce::MidiKeyboardState in, out;
+    AlxNoteSet in, out;
 };
 
 juce::StringArray texts (const AlxDomain* domain, bool listTexts)
@@ -280,13 +268,12 @@ TEST_F (ArpModuleTest, KeepsTheChordPlacesThatTheNoteMaskSelects)
 
     for (const auto& c : cases)
     {
-        in.reset();
+        in.clear();
         hold (in, c.held);
         set (arp->getArpeggioParameter(), c.mask);
 
         arp->applyArpeggio (in, out, 1.0);
         EXPECT_EQ (notesOn (out), c.expected) << "mask " << c.mask;
-        EXPECT_EQ (notesOnChannel1 (out), c.expected) << "mask " << c.mask;
     }
 }
 
@@ -316,38 +303,63 @@ TEST_F (ArpModuleTest, AddsOctaveFifthAndFourthDoublingsWithinTheMidiRange)
 
     for (const auto& c : cases)
     {
-        in.reset();
+        in.clear();
         hold (in, c.held);
         set (arp->getDoublingParameter(), c.doubling);
 
         arp->applyDoubling (in, out, 1.0);
         EXPECT_EQ (notesOn (out), c.expected) << "doubling " << c.doubling;
-        EXPECT_EQ (notesOnChannel1 (out), c.expected) << "doubling " << c.doubling;
     }
 }
 
 TEST_F (ArpModuleTest, ClearsTheOutputAndTakesHeldNotesFromAnyChannel)
 {
-    hold (out, { 10, 20 }, 5); // stale notes of an earlier trigger
-    hold (out, { 30 });
-    hold (in, { 62 }, 3);
-    hold (in, { 65 }, 16);
+    hold (out, { 10, 20, 30 }); // stale notes of an earlier trigger
+
+    juce::MidiKeyboardState keyboard;
+    keyboard.noteOn (3, 62, 0.8f);
+    keyboard.noteOn (16, 65, 0.8f);
+    in = AlxNoteSet::fromKeyboard (keyboard);
 
     set (arp->getArpeggioParameter(), "All");
     arp->applyArpeggio (in, out, 0.0);
     EXPECT_EQ (notesOn (out), (std::vector<int> { 62, 65 }));
-    EXPECT_EQ (notesOnChannel1 (out), (std::vector<int> { 62, 65 }));
 
     set (arp->getDoublingParameter(), "Oct");
-    arp->applyDoubling (out, out, 0.0); // the same state in and out
-    EXPECT_EQ (notesOnChannel1 (out), (std::vector<int> { 50, 53, 62, 65 }));
+    arp->applyDoubling (out, out, 0.0); // the same set in and out
+    EXPECT_EQ (notesOn (out), (std::vector<int> { 50, 53, 62, 65 }));
 
-    in.reset();
+    const auto held = in;
+    in.clear();
     arp->applyDoubling (in, out, 0.0);
-    EXPECT_TRUE (notesOn (out).empty());
+    EXPECT_TRUE (out.isEmpty());
 
     // The input is left alone.
-    EXPECT_TRUE (notesOn (in).empty());
+    EXPECT_TRUE (in.isEmpty());
+    EXPECT_EQ (notesOn (held), (std::vector<int> { 62, 65 }));
+}
+
+TEST (AlxNoteSet, HoldsEveryNoteOnceInAscendingOrderAndIgnoresTheOutOfRange)
+{
+    AlxNoteSet set;
+
+    for (int n : { 127, 0, 64, 63, 65, 0, -1, 128, 1000 })
+        set.add (n);
+
+    EXPECT_EQ (notesOn (set), (std::vector<int> { 0, 63, 64, 65, 127 }));
+    EXPECT_EQ (set.size(), 5);
+    EXPECT_TRUE (set.contains (63) && set.contains (127) && ! set.contains (128) && ! set.contains (-1));
+
+    set.remove (64);
+    set.remove (-5);
+    EXPECT_EQ (notesOn (set), (std::vector<int> { 0, 63, 65, 127 }));
+
+    // From a keyboard: the channels asked for only.
+    juce::MidiKeyboardState keyboard;
+    keyboard.noteOn (1, 60, 1.0f);
+    keyboard.noteOn (2, 61, 1.0f);
+    EXPECT_EQ (notesOn (AlxNoteSet::fromKeyboard (keyboard)), (std::vector<int> { 60, 61 }));
+    EXPECT_EQ (notesOn (AlxNoteSet::fromKeyboard (keyboard, 1)), (std::vector<int> { 60 }));
 }
 
 //==============================================================================
@@ -365,7 +377,7 @@ TEST (AlxArpModulation, AnLFOOnModArpPlaysTheChordAsAnArpeggio)
     set (arp->getArpeggioModulationParameter(), "LFO1");
     alxtest::pumpMessages();
 
-    juce::MidiKeyboardState in, out;
+    AlxNoteSet in, out;
     hold (in, { 60, 64, 67 });
 
     // The 17 masks cut the saw into slices: "None", "1", "2", "3", "4", ...

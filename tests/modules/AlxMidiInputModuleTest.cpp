@@ -415,47 +415,81 @@ TEST_F (AlxMidiInput, RemembersTheVelocityOfTheLastNoteOn)
     EXPECT_EQ (input->getLastVelocity(), 0.0f);
 }
 
-TEST_F (AlxMidiInput, OnlyANewValueOfItsParametersReleasesTheKeysAndRewinds)
+TEST_F (AlxMidiInput, ANewSourceChannelOrTrackReleasesTheKeysAndRewindsInTheNextBlock)
 {
     struct Case
     {
         int parameterIndex;
-        int kind;
-        bool acts;
+        const char* to;
+        const char* back;
     };
 
+    // Each change and its way back are both changes.
     const Case cases[] = {
-        { AlxMidiInputModule::sourceParameterIndex, AlxMessageKind::valueChanged | AlxChangeSource::userInterface, true },
-        { AlxMidiInputModule::channelParameterIndex, AlxMessageKind::valueChanged | AlxChangeSource::internal, true },
-        { AlxMidiInputModule::trackParameterIndex, AlxMessageKind::valueChanged | AlxChangeSource::domain, true },
-        { AlxMidiInputModule::sourceParameterIndex, AlxMessageKind::wheelTargetChanged, false },
-        { AlxMidiInputModule::channelParameterIndex, AlxMessageKind::gestureChanged | AlxChangeSource::internal, false },
-        { AlxMidiInputModule::trackParameterIndex, AlxMessageKind::enabledChanged | AlxChangeSource::internal, false },
-        { AlxMidiInputModule::sourceParameterIndex, AlxMessageKind::domainListChanged, false },
+        { AlxMidiInputModule::channelParameterIndex, "1", "All" },
+        { AlxMidiInputModule::sourceParameterIndex, "Keys", "VST host" },
     };
 
+    openDevices ({ "Keys" });
     choose (input->getSourceParameter(), "VST host");
+    choose (input->getChannelParameter(), "All");
+    block();
 
     for (auto& c : cases)
     {
-        SCOPED_TRACE (juce::String::toHexString (c.kind));
-        setState (states()->playing);
-        block ({ { noteOnCh1, 0 } });
+        for (auto* text : { c.to, c.back })
+        {
+            SCOPED_TRACE (text);
+            setState (states()->playing);
+            block(); // lets a reset of the previous round pass
+            keyboardCable.getObject()->noteOn (1, 60, 0.8f); // a key held, whatever the source
+            transport->samplePosition = 5000.0;
+            transport->setResetPending (false);
+            ASSERT_TRUE (held (1, 60));
+            ASSERT_GT (input->getLastVelocity(), 0.0f);
+
+            // No message is needed, and none is delivered: the block sees the new value.
+            choose (input->getGlobalParameterSet()->getParameterByIndex (c.parameterIndex), text);
+            block();
+
+            EXPECT_FALSE (held (1, 60));
+            EXPECT_EQ (input->getLastVelocity(), 0.0f);
+            EXPECT_EQ (transport->samplePosition, 0.0) << "a playing transport goes back to 0";
+            EXPECT_TRUE (transport->isResetPending()) << "every other module handles a reset after its next block";
+        }
+    }
+}
+
+TEST_F (AlxMidiInput, MessagesOfItsParametersWithoutANewValueChangeNothing)
+{
+    const int kinds[] = {
+        AlxMessageKind::valueChanged | AlxChangeSource::internal, // a value resent after a state load
+        AlxMessageKind::valueChanged | AlxChangeSource::domain,
+        AlxMessageKind::wheelTargetChanged,
+        AlxMessageKind::gestureChanged | AlxChangeSource::internal,
+        AlxMessageKind::domainListChanged,
+    };
+
+    choose (input->getSourceParameter(), "VST host");
+    setState (states()->playing);
+    block ({ { noteOnCh1, 0 } });
+
+    for (int kind : kinds)
+    {
+        SCOPED_TRACE (juce::String::toHexString (kind));
         transport->samplePosition = 5000.0;
-        ASSERT_TRUE (held (1, 60));
-        settle();
 
-        input->getGlobalParameterSet()->getParameterByIndex (c.parameterIndex)->postMessage (c.kind);
+        for (int index : { AlxMidiInputModule::sourceParameterIndex, AlxMidiInputModule::channelParameterIndex,
+                           AlxMidiInputModule::trackParameterIndex })
+            input->getGlobalParameterSet()->getParameterByIndex (index)->postMessage (kind);
+
         alxtest::pumpMessages();
-
-        EXPECT_EQ (held (1, 60), ! c.acts);
-        EXPECT_EQ (input->getLastVelocity() == 0.0f, c.acts);
-        EXPECT_EQ (count (stateSink, AlxMessageKind::transportRewind), c.acts ? 1 : 0);
-        EXPECT_EQ (count (broadcastSink, AlxMessageKind::reset), c.acts ? 1 : 0);
-        EXPECT_EQ (transport->samplePosition, c.acts ? 0.0 : 5000.0) << "a playing transport goes back to 0";
-
-        // The reset of a rewind is pending in the module; let it pass before the next case.
         block();
+
+        EXPECT_TRUE (held (1, 60));
+        EXPECT_GT (input->getLastVelocity(), 0.0f);
+        EXPECT_EQ (transport->samplePosition, 5000.0);
+        EXPECT_EQ (count (broadcastSink, AlxMessageKind::reset), 0);
     }
 }
 

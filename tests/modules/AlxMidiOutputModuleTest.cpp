@@ -292,24 +292,29 @@ TEST (AlxMidiOutputModule, ADestinationChangeSendsAllNotesOffToThePreviousDestin
     rig.selectDestination ("VST host");
 
     // The change block: All Notes Off on the old channel to the old destination; its own notes
-    // are dropped, the waiting note-off is kept.
+    // are dropped, the waiting note-off is kept. The song rewinds at once: the other modules
+    // reset after their next block, this one starts the next block with its reset.
     rig.runBlock ({ noteOn (3, 0, 61) });
     EXPECT_EQ (rig.synth(), allNotesOffOn (0));
     EXPECT_TRUE (rig.host().empty());
-
-    rig.runBlock ({ noteOn (4, 0, 62) });
-    EXPECT_EQ (rig.host(), (std::vector<Event> { noteOn (4, 0, 62), noteOff (7, 0, 60) }));
-    EXPECT_TRUE (rig.synth().empty());
-
-    // The value message asks the transport to rewind; its reset starts the next block with
-    // All Notes Off to the new destination.
-    alxtest::pumpMessages (8);
-    const auto kinds = transportCommands.kinds();
-    EXPECT_EQ (std::count (kinds.begin(), kinds.end(), (int) AlxMessageKind::transportRewind), 1);
     EXPECT_TRUE (rig.output->isResetPending());
+    EXPECT_TRUE (rig.transport->isResetPending());
+
+    // The reset: All Notes Off to the new destination, in place of the block (the waiting
+    // note-off included, which it covers).
+    rig.runBlock ({ noteOn (4, 0, 62) });
+    EXPECT_EQ (rig.host(), allNotesOffOn (0));
+    EXPECT_TRUE (rig.synth().empty());
+    EXPECT_FALSE (rig.output->isResetPending());
 
     rig.runBlock ({ noteOn (5, 0, 63) });
-    EXPECT_EQ (rig.host(), allNotesOffOn (0));
+    EXPECT_EQ (rig.host(), (std::vector<Event> { noteOn (5, 0, 63) }));
+
+    // None of it needed the message thread: no command was posted, and delivering what is
+    // queued changes nothing more.
+    alxtest::pumpMessages (8);
+    const auto kinds = transportCommands.kinds();
+    EXPECT_EQ (std::count (kinds.begin(), kinds.end(), (int) AlxMessageKind::transportRewind), 0);
     EXPECT_FALSE (rig.output->isResetPending());
 
     rig.runBlock ({ noteOn (6, 0, 64) });
@@ -328,6 +333,10 @@ TEST (AlxMidiOutputModule, AChannelChangeSendsAllNotesOffOnTheOldChannel)
     rig.selectChannel (9);
     rig.runBlock ({ noteOn (1, 0, 61) });
     EXPECT_EQ (rig.synth(), allNotesOffOn (0));
+
+    // The rewind's reset: All Notes Off on the new channel.
+    rig.runBlock ({ noteOn (2, 0, 62) });
+    EXPECT_EQ (rig.synth(), allNotesOffOn (9));
 
     rig.runBlock ({ noteOn (2, 0, 62), clock (3) });
     EXPECT_EQ (rig.synth(), (std::vector<Event> { noteOn (2, 9, 62), clock (3) }));
@@ -357,32 +366,29 @@ TEST (AlxMidiOutputModule, OnlyNewValuesOfItsParametersRewindTheTransport)
 {
     OutputRig rig (true);
     rig.prepare();
+    rig.runBlock();
+    rig.transport->setResetPending (false);
 
-    alxtest::RecordingSink transportCommands;
-    rig.transport->getStateParameter()->addSink (&transportCommands);
-    auto rewinds = [&] { auto k = transportCommands.kinds(); return std::count (k.begin(), k.end(), (int) AlxMessageKind::transportRewind); };
-
-    // A click that makes the combo the wheel target, a gesture, the enabled flag: no rewind.
+    // Messages without a new value: a click that makes the combo the wheel target, a gesture,
+    // the enabled flag, a value resent after a state load. Nothing rewinds.
     for (auto* p : { rig.output->getDestinationParameter(), rig.output->getChannelParameter() })
     {
         p->postWheelTargetChanged();
         p->postGestureChanged (AlxChangeSource::userInterface);
         p->postEnabledChanged (AlxChangeSource::internal);
+        p->postValueChanged (AlxChangeSource::internal);
     }
 
     alxtest::pumpMessages (8);
-    EXPECT_EQ (rewinds(), 0);
+    rig.runBlock();
     EXPECT_FALSE (rig.output->isResetPending());
+    EXPECT_FALSE (rig.transport->isResetPending());
 
-    // A new value does, and clears the output cables at once.
-    rig.synthCable.getObject()->addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 0);
+    // A new value does, in the next block, without the message thread.
     rig.selectChannel (3);
-    alxtest::pumpMessages (1);
-    EXPECT_TRUE (rig.synth().empty());
-    alxtest::pumpMessages (8);
-    EXPECT_EQ (rewinds(), 1);
-
-    rig.transport->getStateParameter()->removeSink (&transportCommands);
+    rig.runBlock();
+    EXPECT_TRUE (rig.output->isResetPending());
+    EXPECT_TRUE (rig.transport->isResetPending());
 }
 
 TEST (AlxMidiOutputModule, SendsToAnOpenDeviceAndNothingOnceItIsClosed)
@@ -412,10 +418,12 @@ TEST (AlxMidiOutputModule, SendsToAnOpenDeviceAndNothingOnceItIsClosed)
     EXPECT_TRUE (rig.host().empty());
     EXPECT_TRUE (rig.synth().empty());
 
-    // Once the list is rebuilt the destination falls back to the synthesiser.
+    // Once the list is rebuilt the destination falls back to the synthesiser (a routing change:
+    // All Notes Off to the device that is gone, then to the synthesiser).
     rig.group->updateDeviceDomain();
     alxtest::pumpMessages();
     EXPECT_EQ (rig.output->getDestinationParameter()->getValue()->getText(), "Built-in synth");
+    rig.runBlock();
     rig.runBlock();
     rig.runBlock ({ noteOn (0, 0, 65) });
     EXPECT_EQ (rig.synth(), (std::vector<Event> { noteOn (0, 0, 65) }));

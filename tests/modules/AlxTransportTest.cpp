@@ -278,39 +278,69 @@ TEST_F (AlxTransport, HandsValidHostTempoAndSignatureToTheParameters)
     EXPECT_EQ (s.info.timeSigDenominator, 8);
 }
 
-TEST_F (AlxTransport, KeepsOutOfRangeHostValuesOutOfTheParametersWithoutMessages)
+TEST_F (AlxTransport, HoldsTheHostsTempoAndTimeSignatureToTheParameterRanges)
 {
-    alxtest::RecordingSink parameterSink;
+    struct Row
+    {
+        const char* name;
+        double bpm;
+        int numerator, denominator;
+        double expectedBpm;
+        int expectedNumerator, expectedDenominator;
+    };
 
-    for (auto* p : { transport->getBpmParameter(), transport->getTimeSigNumeratorParameter(), transport->getTimeSigDenominatorParameter() })
-        p->addSink (&parameterSink);
+    const Row rows[] = {
+        { "slower than the slowest tempo", 10.0, 7, 32, 20.0, 7, 16 },
+        { "a tempo of a billion", 1.0e9, 4, 4, 999.0, 4, 4 },
+        { "a numerator beyond any bar", 4, std::numeric_limits<int>::max() / 4, 4, 20.0, 99, 4 },
+        { "no time signature", 140.0, 0, 0, 140.0, 4, 4 },
+        { "a tempo that is not a number", std::numeric_limits<double>::quiet_NaN(), 3, 4, 120.0, 3, 4 },
+        { "a tempo of 0", 0.0, 3, 4, 120.0, 3, 4 },
+        { "an infinite tempo", std::numeric_limits<double>::infinity(), 6, 8, 120.0, 6, 8 },
+        { "in range", 123.5, 5, 8, 123.5, 5, 8 },
+    };
 
-    // The host stands still at 10 bpm in 7/32 while the transport plays on its own clock.
+    transport->setDetachedPlayHead (&playHead);
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        playHead.set (row.bpm, row.numerator, row.denominator, 3.0, true);
+        block();
+        settle();
+
+        const auto s = stored();
+        EXPECT_EQ (s.info.bpm, row.expectedBpm);
+        EXPECT_EQ (s.info.timeSigNumerator, row.expectedNumerator);
+        EXPECT_EQ (s.info.timeSigDenominator, row.expectedDenominator);
+
+        // What the pattern uses is always a value the parameters take.
+        EXPECT_EQ (transport->getBpmParameter()->getFloatValue(), (float) row.expectedBpm);
+        EXPECT_EQ (transport->getTimeSigNumeratorParameter()->getFloatValue(), (float) row.expectedNumerator);
+        EXPECT_EQ (transport->getTimeSigDenominatorParameter()->getFloatValue(), (float) row.expectedDenominator);
+    }
+}
+
+TEST_F (AlxTransport, AHostTempoWrittenBackLaterDoesNotMoveTheClock)
+{
+    // The host stands still at 10 bpm (held at 20) while the transport plays on its own clock;
+    // the parameter's notification of the host's tempo arrives whenever the message thread runs
+    // and must not rewind the counter.
     transport->setDetachedPlayHead (&playHead);
     setState (states()->playing);
-    playHead.set (10.0, 7, 32, 0.0, false);
+    playHead.set (10.0, 4, 4, 0.0, false);
     block();
-    settle();
-    parameterSink.received.clear();
     transport->samplePosition = 0.0;
 
-    // Blocks of a tenth of a second at 10 bpm: a sixtieth of a quarter note each, without the
-    // counter being reset in between.
+    // Blocks of a tenth of a second at 20 bpm: a thirtieth of a quarter note each.
     for (int i = 0; i < 20; ++i)
     {
         block (4800);
         alxtest::pumpMessages();
-        EXPECT_NEAR (stored().info.ppqPosition, i / 60.0, 1e-12) << "block " << i;
+        EXPECT_NEAR (stored().info.ppqPosition, i / 30.0, 1e-12) << "block " << i;
     }
 
-    EXPECT_TRUE (parameterSink.received.empty());
-    EXPECT_EQ (transport->getBpmParameter()->getFloatValue(), 120.0f);
-    EXPECT_EQ (transport->getTimeSigDenominatorParameter()->getFloatValue(), 4.0f);
-    EXPECT_EQ (stored().info.bpm, 10.0);
-    EXPECT_EQ (stored().info.timeSigDenominator, 32);
-
-    for (auto* p : { transport->getBpmParameter(), transport->getTimeSigNumeratorParameter(), transport->getTimeSigDenominatorParameter() })
-        p->removeSink (&parameterSink);
+    EXPECT_EQ (transport->getBpmParameter()->getFloatValue(), 20.0f);
 }
 
 //==============================================================================
@@ -380,7 +410,7 @@ TEST_F (AlxTransport, FollowsTheHostPlayState)
         AlxValue* AlxTransportStateDomain::*before;
         bool hostWasPlaying, hostPlaying, hostRecording;
         AlxValue* AlxTransportStateDomain::*after;
-        bool counterZeroedInTheBlock, reset;
+        bool counterZeroedInTheBlock, resetInTheBlock;
     };
 
     using D = AlxTransportStateDomain;
@@ -395,11 +425,16 @@ TEST_F (AlxTransport, FollowsTheHostPlayState)
         { "host keeps playing while Armed", &D::armed, true, true, false, &D::armed, false, false },
     };
 
+    // Another module, so that the modules a host stop resets can be seen.
+    AlxModule other (&container, 4242, {});
+    container.getModuleMap()->addModule (&other, 4242);
+    auto& root = other;
     transport->setDetachedPlayHead (&playHead);
 
     for (auto& row : rows)
     {
         SCOPED_TRACE (row.name);
+        root.setResetPending (false);
         setState (states()->*row.before);
         transport->positionInfo.isPlaying = row.hostWasPlaying;
         transport->positionInfo.isRecording = false;
@@ -411,10 +446,46 @@ TEST_F (AlxTransport, FollowsTheHostPlayState)
         transport->processBlock (512);
         EXPECT_EQ (transport->samplePosition == 0.0, row.counterZeroedInTheBlock);
 
+        // The pattern follows the host in this very block; the modules are reset in it too.
+        EXPECT_EQ (transport->isRolling(), states()->*row.after == states()->playing);
+        EXPECT_EQ (root.isResetPending(), row.resetInTheBlock);
+
+        // The state parameter follows when the message thread delivers; the reset is not sent again.
         alxtest::pumpMessages();
         EXPECT_EQ (state(), states()->*row.after);
-        EXPECT_EQ (countKind (broadcastSink, AlxMessageKind::reset), row.reset ? 1 : 0);
+        EXPECT_EQ (transport->isRolling(), states()->*row.after == states()->playing);
+        EXPECT_EQ (countKind (broadcastSink, AlxMessageKind::reset), 0);
     }
+}
+
+TEST_F (AlxTransport, TheHostsStartAndStopPlayInTheirOwnBlockWhateverTheMessageThreadDoes)
+{
+    AlxModule other (&container, 4242, {});
+    container.getModuleMap()->addModule (&other, 4242);
+    transport->setDetachedPlayHead (&playHead);
+
+    // Start, stop, start again, all before the message thread runs.
+    playHead.set (120.0, 4, 4, 0.0, true);
+    block();
+    EXPECT_TRUE (transport->isRolling());
+    EXPECT_EQ (state(), states()->armed); // the parameter is behind
+
+    playHead.set (120.0, 4, 4, 0.25, false);
+    block();
+    EXPECT_FALSE (transport->isRolling());
+    EXPECT_TRUE (other.isResetPending());
+
+    playHead.set (120.0, 4, 4, 0.0, true);
+    block();
+    EXPECT_TRUE (transport->isRolling());
+
+    // Meanwhile the user pressed stop in the editor: it arrives after the host's commands and
+    // steps down from where they left the state.
+    transport->postStop (false);
+    alxtest::pumpMessages();
+    EXPECT_EQ (state(), states()->armed);
+    EXPECT_FALSE (transport->isRolling());
+    EXPECT_EQ (countKind (broadcastSink, AlxMessageKind::reset), 1); // the editor's stop only
 }
 
 //==============================================================================

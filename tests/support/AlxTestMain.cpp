@@ -32,6 +32,9 @@ void pumpMessages (int rounds)
 
     for (int r = 0; r < rounds; ++r)
     {
+        // What audio threads queued first, then the framework's queue.
+        alxDeliverDeferredMessages();
+
         // The queue is first-in first-out: once the marker has run, everything posted before it
         // has been delivered.
         auto done = std::make_shared<std::atomic<bool>> (false);

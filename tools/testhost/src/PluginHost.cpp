@@ -453,6 +453,34 @@ std::vector<ParameterEdit> PluginHost::takeParameterEdits()
 }
 
 //==============================================================================
+std::optional<EditorRect> PluginHost::getEditorRect()
+{
+    vst2::ERect* rect = nullptr;
+    dispatch (vst2::effEditGetRect, 0, 0, &rect, 0.0f);
+
+    if (rect == nullptr)
+        return std::nullopt;
+
+    return EditorRect { rect->left, rect->top, rect->right, rect->bottom };
+}
+
+bool PluginHost::openEditor (void* parentWindow)
+{
+    return dispatch (vst2::effEditOpen, 0, 0, parentWindow, 0.0f) != 0;
+}
+
+void PluginHost::idleEditor()   { dispatch (vst2::effEditIdle); }
+void PluginHost::closeEditor()  { dispatch (vst2::effEditClose); }
+
+std::optional<std::pair<int, int>> PluginHost::takeRequestedEditorSize()
+{
+    const std::lock_guard<std::mutex> lock (callbackLock);
+    auto size = requestedEditorSize;
+    requestedEditorSize.reset();
+    return size;
+}
+
+//==============================================================================
 vst2::VstIntPtr PluginHost::hostCallback (vst2::AEffect* e, vst2::VstInt32 opcode, vst2::VstInt32 index,
                                           vst2::VstIntPtr value, void* ptr, float opt)
 {
@@ -468,10 +496,23 @@ vst2::VstIntPtr PluginHost::hostCallback (vst2::AEffect* e, vst2::VstInt32 opcod
 }
 
 vst2::VstIntPtr PluginHost::handleCallback (vst2::VstInt32 opcode, vst2::VstInt32 index,
-                                            vst2::VstIntPtr, void* ptr, float opt)
+                                            vst2::VstIntPtr value, void* ptr, float opt)
 {
     switch (opcode)
     {
+        case vst2::audioMasterCanDo:
+            // A Linux host resizes its editor window when the plug-in asks.
+            return ptr != nullptr && std::strcmp (static_cast<const char*> (ptr), "sizeWindow") == 0 ? 1 : 0;
+
+        case vst2::audioMasterSizeWindow:
+        {
+            // Asked on the plug-in's message thread, which is the editor's thread; the
+            // editor window applies it on its next idle.
+            const std::lock_guard<std::mutex> lock (callbackLock);
+            requestedEditorSize = std::make_pair ((int) index, (int) value);
+            return 1;
+        }
+
         case vst2::audioMasterGetTime:
         {
             // The plug-in reads the struct after we return; it only changes

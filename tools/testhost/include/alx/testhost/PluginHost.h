@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace alx::testhost
@@ -41,6 +42,15 @@ struct ParameterEdit
     Kind kind = Kind::automate;
     int index = 0;
     float value = 0.0f;
+};
+
+/** The editor's bounds as effEditGetRect reports them, in pixels. */
+struct EditorRect
+{
+    int left = 0, top = 0, right = 0, bottom = 0;
+
+    int getWidth() const noexcept   { return right - left; }
+    int getHeight() const noexcept  { return bottom - top; }
 };
 
 /** What one processReplacing block produced. */
@@ -191,6 +201,30 @@ public:
     /** Everything recorded from audioMasterAutomate/BeginEdit/EndEdit since the last call. */
     std::vector<ParameterEdit> takeParameterEdits();
 
+    //==============================================================================
+    // Editor. Call these from one thread, the host's user-interface thread: on Linux the
+    // plug-in runs its message loop on that thread, inside effEditIdle, while its editor
+    // exists. EditorWindow (EditorWindow.h) drives them with a window of its own.
+
+    /** effEditGetRect (the plug-in creates its editor if it has none yet); nothing when
+        the plug-in reports no bounds.
+    */
+    std::optional<EditorRect> getEditorRect();
+
+    /** effEditOpen with the native parent window (an X11 Window id on Linux). */
+    bool openEditor (void* parentWindow);
+
+    /** effEditIdle. */
+    void idleEditor();
+
+    /** effEditClose. */
+    void closeEditor();
+
+    /** The last size (width, height) the plug-in asked its window to take with
+        audioMasterSizeWindow since the last call, if it asked; any thread.
+    */
+    std::optional<std::pair<int, int>> takeRequestedEditorSize();
+
 private:
     //==============================================================================
     void beginBlock (int numSamples);
@@ -231,6 +265,7 @@ private:
     std::vector<ParameterEdit> parameterEdits;
     vst2::VstTimeInfo timeInfo {};
     bool hasTimeInfo = false;
+    std::optional<std::pair<int, int>> requestedEditorSize;
 };
 
 //==============================================================================
