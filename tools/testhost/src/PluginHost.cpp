@@ -105,8 +105,9 @@ bool PluginHost::load (const std::string& path)
         return false;
     }
 
-    // From here on callbacks find us through the host's reserved field.
-    effect->resvd1 = reinterpret_cast<vst2::VstIntPtr> (this);
+    // From here on callbacks find us through the host's reserved field. The plug-in's own
+    // message thread may already be calling back, so the field is written and read atomically.
+    __atomic_store_n (&effect->resvd1, reinterpret_cast<vst2::VstIntPtr> (this), __ATOMIC_RELEASE);
     return true;
 }
 
@@ -489,10 +490,16 @@ vst2::VstIntPtr PluginHost::hostCallback (vst2::AEffect* e, vst2::VstInt32 opcod
     if (opcode == vst2::audioMasterVersion)
         return kVstVersion;
 
-    if (e == nullptr || e->resvd1 == 0)
+    if (e == nullptr)
         return 0;
 
-    return reinterpret_cast<PluginHost*> (e->resvd1)->handleCallback (opcode, index, value, ptr, opt);
+    // Callbacks that come before load() has set the field are not recorded.
+    const auto owner = __atomic_load_n (&e->resvd1, __ATOMIC_ACQUIRE);
+
+    if (owner == 0)
+        return 0;
+
+    return reinterpret_cast<PluginHost*> (owner)->handleCallback (opcode, index, value, ptr, opt);
 }
 
 vst2::VstIntPtr PluginHost::handleCallback (vst2::VstInt32 opcode, vst2::VstInt32 index,
