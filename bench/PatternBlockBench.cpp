@@ -1,6 +1,6 @@
 // Cost of the pattern engine and the built-in synthesiser per 512-sample block at 48 kHz, through
-// the built VST 2 plug-in as a host drives it (only the host's processReplacing call, with the
-// plug-in's events, is timed):
+// the built VST 2 plug-in as a host drives it (only the time inside the plug-in's effProcessEvents
+// and processReplacing calls is counted):
 //
 //   patternBlockMean      a held four-note chord from the host, "1/32" steps, "Oct+5+4" doubling,
 //                         velocity, gate and doubling modulated by the LFOs, the notes sent to the
@@ -116,17 +116,14 @@ public:
         }
     }
 
-    /** One block; seconds receives the time of the host's call alone. */
+    /** One block; seconds receives the time spent inside the plug-in. */
     ProcessResult block (const std::vector<MidiEvent>& in = {}, double* seconds = nullptr)
     {
         host.setTransport (tempo, ppq, true, samplePosition);
-
-        const auto begin = std::chrono::steady_clock::now();
         auto result = host.process (blockSize, in);
-        const auto end = std::chrono::steady_clock::now();
 
         if (seconds != nullptr)
-            *seconds = std::chrono::duration<double> (end - begin).count();
+            *seconds = result.pluginSeconds;
 
         ppq += quartersPerBlock;
         samplePosition += blockSize;

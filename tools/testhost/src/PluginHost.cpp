@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 
@@ -236,8 +237,17 @@ void PluginHost::beginBlock (int numSamples)
     if (numSamples < 0 || numSamples > blockSize)
         throw std::invalid_argument ("PluginHost: block larger than the block size set");
 
+    eventSeconds = 0.0;
+
     const std::lock_guard<std::mutex> lock (callbackLock);
     midiOut.clear();
+}
+
+void PluginHost::sendEvents (void* vstEvents)
+{
+    const auto start = std::chrono::steady_clock::now();
+    dispatch (vst2::effProcessEvents, 0, 0, vstEvents, 0.0f);
+    eventSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 }
 
 ProcessResult PluginHost::process (int numSamples, const std::vector<MidiEvent>& midiIn)
@@ -247,7 +257,7 @@ ProcessResult PluginHost::process (int numSamples, const std::vector<MidiEvent>&
     if (! midiIn.empty())
     {
         fillIncomingEvents (midiIn);
-        dispatch (vst2::effProcessEvents, 0, 0, eventListStorage.data(), 0.0f);
+        sendEvents (eventListStorage.data());
     }
 
     return runBlock (numSamples);
@@ -256,7 +266,7 @@ ProcessResult PluginHost::process (int numSamples, const std::vector<MidiEvent>&
 ProcessResult PluginHost::processWithRawEvents (int numSamples, void* vstEvents)
 {
     beginBlock (numSamples);
-    dispatch (vst2::effProcessEvents, 0, 0, vstEvents, 0.0f);
+    sendEvents (vstEvents);
     return runBlock (numSamples);
 }
 
@@ -267,9 +277,12 @@ ProcessResult PluginHost::runBlock (int numSamples)
     for (auto& b : outputBuffers)
         std::fill (b.begin(), b.end(), 0.0f);
 
+    const auto start = std::chrono::steady_clock::now();
     e.processReplacing (&e, inputPointers.data(), outputPointers.data(), numSamples);
+    const auto end = std::chrono::steady_clock::now();
 
     ProcessResult result;
+    result.pluginSeconds = eventSeconds + std::chrono::duration<double> (end - start).count();
     result.audio.reserve (outputBuffers.size());
 
     for (auto& b : outputBuffers)

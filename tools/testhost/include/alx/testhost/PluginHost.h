@@ -58,6 +58,7 @@ struct ProcessResult
 {
     std::vector<std::vector<float>> audio;   // one vector per plug-in output
     std::vector<MidiEvent> midiOut;          // sent with audioMasterProcessEvents during the block
+    double pluginSeconds = 0.0;              // wall time inside the plug-in: effProcessEvents, processReplacing
 };
 
 //==============================================================================
@@ -228,6 +229,7 @@ public:
 private:
     //==============================================================================
     void beginBlock (int numSamples);
+    void sendEvents (void* vstEvents);
     ProcessResult runBlock (int numSamples);
 
     static vst2::VstIntPtr hostCallback (vst2::AEffect*, vst2::VstInt32 opcode, vst2::VstInt32 index,
@@ -258,6 +260,9 @@ private:
     std::vector<vst2::VstMidiSysexEvent> sysexInEvents;
     std::vector<std::vector<char>> sysexInData;
     std::vector<std::max_align_t> eventListStorage;
+
+    // Time spent in the current block's effProcessEvents call.
+    double eventSeconds = 0.0;
 
     // Recorded from the callback (possibly on the plug-in's threads).
     std::mutex callbackLock;
