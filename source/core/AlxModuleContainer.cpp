@@ -9,7 +9,8 @@ AlxModuleContainer::AlxModuleContainer()
       programParameterIds (std::make_unique<AlxParameterIdSequence> (0, 1)),
       globalParameterIds (std::make_unique<AlxParameterIdSequence> (-1, -1)),
       generalDomainSet (std::make_unique<AlxGeneralDomainSet>()),
-      broadcastParameters (std::make_unique<AlxParameterSet>())
+      broadcastParameters (std::make_unique<AlxParameterSet>()),
+      cachedDrawables (std::make_unique<AlxCachedDrawables>())
 {
     broadcastParameters->addParameter (new AlxRealParameter (broadcastParameters.get(), 0, 0,
                                                              generalDomainSet->getDomain (AlxGeneralDomainSet::nullDomain),
@@ -41,6 +42,8 @@ AlxFilter* AlxModuleContainer::getFilter() const { return filter; }
 void AlxModuleContainer::setHostLink (AlxHostLink* link) { hostLink = link; }
 AlxHostLink* AlxModuleContainer::getHostLink() const { return hostLink; }
 AlxGeneralDomainSet* AlxModuleContainer::getGeneralDomainSet() const { return generalDomainSet.get(); }
+
+AlxCachedDrawables* AlxModuleContainer::getCachedDrawables() const { return cachedDrawables.get(); }
 
 AlxParameterSet* AlxModuleContainer::getBroadcastParameterSet() const { return broadcastParameters.get(); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AlxCachedDrawables.h"
 #include "core/AlxGeneralDomains.h"
 #include "core/AlxMaps.h"
 
@@ -74,6 +75,11 @@ public:
     */
     virtual juce::CriticalSection& getCallbackLock() const;
 
+    /** The drawables kept for the container's lifetime (the help pages), shared by every editor
+        of the processor.
+    */
+    virtual AlxCachedDrawables* getCachedDrawables() const;
+
 private:
     std::unique_ptr<AlxParameterMap> parameterMap;
     std::unique_ptr<AlxModuleMap> moduleMap;
@@ -85,6 +91,7 @@ private:
     std::unique_ptr<AlxGeneralDomainSet> generalDomainSet;
     std::unique_ptr<AlxParameterSet> broadcastParameters;
     mutable juce::CriticalSection ownCallbackLock;
+    std::unique_ptr<AlxCachedDrawables> cachedDrawables;
 
     JUCE_DECLARE_NON_COPYABLE (AlxModuleContainer)
 };

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "plugin/AlxFilter.h"
+#include "support/AlxTestSupport.h"
+#include "ui/AlxQuorvantineEditor.h"
+#include "ui/AlxUiServices.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+/*  Support for tests of the editor. They run under xvfb-run (menus and the desktop scale need a
+    display); components are painted into images without a window.
+*/
+namespace alxtest
+{
+/** Puts the process-wide desktop scale back to 1 when it goes. */
+struct ScopedGlobalScaleReset
+{
+    ScopedGlobalScaleReset() = default;
+    ~ScopedGlobalScaleReset() { juce::Desktop::getInstance().setGlobalScaleFactor (1.0f); }
+};
+
+//==============================================================================
+/** UI services that show nothing and record every request; the test answers them. */
+class RecordingUiServices : public AlxUiServices
+{
+public:
+    struct MenuRequest
+    {
+        juce::PopupMenu menu;
+        juce::Component::SafePointer<juce::Component> target;
+        std::function<void (int)> onResult;
+    };
+
+    struct TextRequest
+    {
+        juce::String title, message, initialText;
+        std::function<void (std::optional<juce::String>)> onResult;
+    };
+
+    void showPopupMenu (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> onResult) override
+    {
+        menus.push_back ({ std::move (menu), &target, std::move (onResult) });
+    }
+
+    void chooseFile (const FileRequest& request, std::function<void (const juce::File&)> onResult) override
+    {
+        fileRequests.push_back (request);
+        fileCallbacks.push_back (std::move (onResult));
+    }
+
+    void showMessageBox (juce::MessageBoxIconType, const juce::String& title, const juce::String& message,
+                         juce::Component*, std::function<void()> onClosed) override
+    {
+        messageBoxes.add (title + ": " + message);
+
+        if (onClosed)
+            onClosed();
+    }
+
+    void askOkCancel (juce::MessageBoxIconType, const juce::String& title, const juce::String& message,
+                      const juce::String&, const juce::String&, juce::Component*, std::function<void (bool)> onResult) override
+    {
+        okCancelBoxes.add (title + ": " + message);
+        okCancelCallbacks.push_back (std::move (onResult));
+    }
+
+    void askText (const juce::String& title, const juce::String& message, const juce::String& initialText,
+                  juce::Component*, std::function<void (std::optional<juce::String>)> onResult) override
+    {
+        textRequests.push_back ({ title, message, initialText, std::move (onResult) });
+    }
+
+    void launchDialog (DialogRequest request, std::function<void (int)> onClosed) override
+    {
+        dialogTitles.add (request.title);
+        dialogCallbacks.push_back (std::move (onClosed));
+    }
+
+    bool openUrl (const juce::URL& url) override
+    {
+        urls.add (url.toString (true));
+        return true;
+    }
+
+    void quitApplication() override { ++quitRequests; }
+
+    /** Answers the oldest open menu with id (0: dismissed); false when none is open. */
+    bool answerMenu (int id)
+    {
+        if (menus.empty())
+            return false;
+
+        auto request = std::move (menus.front());
+        menus.erase (menus.begin());
+
+        if (request.onResult)
+            request.onResult (id);
+
+        return true;
+    }
+
+    std::vector<MenuRequest> menus;
+    std::vector<FileRequest> fileRequests;
+    std::vector<std::function<void (const juce::File&)>> fileCallbacks;
+    juce::StringArray messageBoxes, okCancelBoxes, dialogTitles, urls;
+    std::vector<std::function<void (bool)>> okCancelCallbacks;
+    std::vector<TextRequest> textRequests;
+    std::vector<std::function<void (int)>> dialogCallbacks;
+    int quitRequests = 0;
+};
+
+//==============================================================================
+/** The items of a menu as (id, text, ticked). */
+struct MenuItem
+{
+    int id;
+    juce::String text;
+    bool ticked;
+};
+
+std::vector<MenuItem> menuItems (const juce::PopupMenu& menu);
+
+/** A mouse event of the main mouse source at (5, 5) over c (wheel tests). */
+juce::MouseEvent mouseEventOver (juce::Component& c);
+
+/** A processor as the host gets it, with its initial messages delivered. */
+std::unique_ptr<AlxQuorvantineFilter> makeQuorvantineFilter();
+
+/** Paints a component and its children into an image (no window needed). */
+juce::Image paintToImage (juce::Component& component);
+
+//==============================================================================
+/** A fixture for tests that open editors: the real processor (modules, factory bank), a
+    recording services fake per editor, and the desktop scale put back to 1 afterwards.
+*/
+class EditorTest : public ::testing::Test
+{
+protected:
+    void TearDown() override;
+
+    /** A processor as the host gets it, with its initial messages delivered. */
+    static std::unique_ptr<AlxQuorvantineFilter> makeFilter() { return makeQuorvantineFilter(); }
+
+    /** The processor's editor as the host opens it, with recording services installed. */
+    std::unique_ptr<AlxQuorvantineEditor> openEditor (AlxFilter& filter);
+
+    /** The services of an editor opened with openEditor. */
+    static RecordingUiServices& servicesOf (AlxEditor& editor);
+
+    static juce::Image paintToImage (juce::Component& component) { return alxtest::paintToImage (component); }
+};
+} // namespace alxtest
