@@ -4,14 +4,14 @@
 
 #include "alx/testhost/PluginHost.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <climits>
-#include <functional>
 #include <cmath>
 #include <cstdio>
-#include <dlfcn.h>
+#include <functional>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -166,8 +166,8 @@ TEST_F (BadHostInput, MalformedEventsAreDroppedAndTheWellFormedOnesAroundThemPla
     hostile.addSysEx (shortDump, 3);                             // and a good SysEx
     hostile.addNull();
 
-    RawEventList countsTooFew;
-    countsTooFew.addSysEx (nullptr, 0);
+    RawEventList miscounted;
+    miscounted.addSysEx (nullptr, 0);
 
     bool played = false;
 
@@ -180,13 +180,12 @@ TEST_F (BadHostInput, MalformedEventsAreDroppedAndTheWellFormedOnesAroundThemPla
                                       if (b == 0)
                                           return host.processWithRawEvents (blockSize, hostile.get());
 
-                                      // Lists no host should send: none, a negative count, and a count
-                                      // larger than the int range allows as a size.
+                                      // Lists no host should send: none at all, and negative counts.
                                       switch (b % 3)
                                       {
                                           case 0:  return host.processWithRawEvents (blockSize, nullptr);
-                                          case 1:  return host.processWithRawEvents (blockSize, countsTooFew.get (-5));
-                                          default: return host.processWithRawEvents (blockSize, countsTooFew.get (INT_MIN));
+                                          case 1:  return host.processWithRawEvents (blockSize, miscounted.get (-5));
+                                          default: return host.processWithRawEvents (blockSize, miscounted.get (INT_MIN));
                                       }
                                   },
                                   "block " + std::to_string (b));

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -149,17 +150,22 @@ TEST (AlxAudioThread, ThousandsOfPlayingBlocksWithStepsLfosDoublingAndStolenVoic
     ASSERT_GT (rig.loudest(), 0.001f) << "the pattern sounds";
 
     alxtest::AllocationReport report;
+    int mostVoicesCounted = 0;
 
     rig.onAudioThread ([&]
                        {
                            alxtest::AllocationCounter counter (alxtest::AllocationCounter::maxStacks);
 
                            for (int b = 0; b < 4000; ++b)
+                           {
                                rig.block (false);
+                               mostVoicesCounted = std::max (mostVoicesCounted, rig.activeVoices());
+                           }
 
                            report = counter.stop();
                        });
 
+    EXPECT_EQ (mostVoicesCounted, AlxSynth::numVoices) << "voices were stolen while counting";
     EXPECT_GT (rig.loudest(), 0.001f) << "still playing";
     EXPECT_EQ (report.count, 0) << report.describe();
 }

@@ -67,7 +67,7 @@ struct ThreadState
 thread_local ThreadState threadState;
 } // namespace
 
-// Functions with external linkage, so that the stacks can name them and leave them out.
+// The counting itself, named so that the kept stacks can leave its frames out (isCounterFrame).
 namespace alxtest::allocationCounting
 {
 void noteAllocation() noexcept
