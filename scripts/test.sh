@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs, builds and runs every test: a debug build, then the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets of the state readers for a
-# bounded time each (clang, libFuzzer, AddressSanitizer).
+# AddressSanitizer and UndefinedBehaviorSanitizer, then under ThreadSanitizer, then the fuzz targets
+# of the state readers for a bounded time each (clang, libFuzzer, AddressSanitizer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,7 +27,17 @@ export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DALX_SANITIZE=ON -DALX_BUILD_BENCH=OFF
 
-# Only the fuzz targets are built here (the plug-in binaries were linked twice already).
+# ThreadSanitizer: every test again (the end-to-end tests, the stress test of the processor's
+# threads for a longer time, the unit tests). A report fails the test that made it (exit code 66).
+# tests/tsan.supp holds the races inside JUCE and the system libraries that are not ours, if any.
+(
+    unset ASAN_OPTIONS UBSAN_OPTIONS
+    export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:history_size=4:suppressions=$PWD/tests/tsan.supp"
+    export ALX_STRESS_SECONDS=10
+    run_suite build/tsan -DCMAKE_BUILD_TYPE=Debug -DALX_SANITIZE_THREAD=ON -DALX_BUILD_BENCH=OFF
+)
+
+# Only the fuzz targets are built here (the plug-in binaries were linked three times already).
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DALX_SANITIZE=ON \
     -DALX_BUILD_FUZZ=ON -DALX_BUILD_TESTS=OFF -DALX_BUILD_BENCH=OFF -DALX_FUZZ_SECONDS=30
 cmake --build build/fuzz --parallel "$jobs" --target alx_fuzz_state_chunk alx_fuzz_preset_file alx_fuzz_legacy_state

@@ -74,8 +74,9 @@ void AlxMidiOutputModule::prepareToPlay (double sampleRate, int maximumBlockSize
     resetAfterThisBlock = false;
     clearOutputs();
     pendingEvents.clear();
+    pendingEvents.reserve ((std::size_t) reservedPendingEvents, reservedEventBytes);
 
-    for (auto* buffer : { &pendingEvents, &dueEvents, &laterEvents, &outputEvents })
+    for (auto* buffer : { &dueEvents, &outputEvents })
         buffer->ensureSize ((size_t) reservedEventBytes);
 
     AlxModule::prepareToPlay (sampleRate, maximumBlockSize);
@@ -134,23 +135,12 @@ void AlxMidiOutputModule::collectInput (const juce::MidiBuffer& input, int numSa
     // block by block could not be represented are dropped too.
     for (const auto metadata : input)
         if (metadata.samplePosition >= 0 && metadata.samplePosition < latestPosition - numSamples)
-            pendingEvents.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+            pendingEvents.add (metadata.data, metadata.numBytes, metadata.samplePosition);
 }
 
 void AlxMidiOutputModule::takeDueEvents (int numSamples)
 {
-    dueEvents.clear();
-    laterEvents.clear();
-
-    for (const auto metadata : pendingEvents)
-    {
-        if (metadata.samplePosition < numSamples)
-            dueEvents.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
-        else
-            laterEvents.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition - numSamples);
-    }
-
-    pendingEvents.swapWith (laterEvents);
+    pendingEvents.takeDue (numSamples, dueEvents);
 }
 
 void AlxMidiOutputModule::routeBlock (juce::MidiBuffer& block, juce::MidiBuffer& host, juce::MidiBuffer& synth, int numSamples)

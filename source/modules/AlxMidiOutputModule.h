@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AlxModule.h"
+#include "modules/AlxPendingMidi.h"
 
 class AlxMidiOutputGroupModule;
 class AlxTransportModule;
@@ -36,8 +37,11 @@ public:
         channelParameterIndex = 1
     };
 
-    /** The capacity, in bytes, that each event buffer reserves on prepareToPlay. */
+    /** The capacity, in bytes, that each event buffer reserves on prepareToPlay, and the number
+        of waiting events reserved.
+    */
     static constexpr int reservedEventBytes = 32768;
+    static constexpr int reservedPendingEvents = 8192;
 
     explicit AlxMidiOutputModule (AlxModuleContainer* container);
     ~AlxMidiOutputModule() override;
@@ -98,10 +102,10 @@ private:
     int lastDestinationIndex = -1;
     int lastChannelIndex = -1;
     juce::String lastDestinationName;
-    juce::MidiBuffer pendingEvents;
+    AlxPendingMidi pendingEvents;
 
     // Scratch buffers of the block path, reused so that a block allocates nothing.
-    juce::MidiBuffer dueEvents, laterEvents, outputEvents;
+    juce::MidiBuffer dueEvents, outputEvents;
 
     JUCE_DECLARE_NON_COPYABLE (AlxMidiOutputModule)
 };

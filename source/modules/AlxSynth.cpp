@@ -2,6 +2,7 @@
 
 #include "modules/AlxSoundBank.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -215,4 +216,77 @@ void AlxSynth::addVoices()
     // addVoice takes the lock and gives each voice the current sample rate.
     for (int i = 0; i < numVoices; ++i)
         addVoice (new AlxSamplerVoice());
+
+    reserveStealingStorage();
+}
+
+void AlxSynth::setCurrentPlaybackSampleRate (double newRate)
+{
+    juce::Synthesiser::setCurrentPlaybackSampleRate (newRate);
+    reserveStealingStorage();
+}
+
+void AlxSynth::reserveStealingStorage()
+{
+    const juce::ScopedLock sl (lock);
+    stealCandidates.reserve ((size_t) voices.size());
+}
+
+juce::SynthesiserVoice* AlxSynth::findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int, int midiNoteNumber) const
+{
+    // The same choice as juce::Synthesiser::findVoiceToSteal, whose list of candidates is a
+    // juce::Array emptied (and freed) on every call.
+    const juce::ScopedLock sl (lock);
+
+    // The voices to keep while another can be had: the lowest and the highest held note (released
+    // notes are not kept).
+    juce::SynthesiserVoice* low = nullptr;
+    juce::SynthesiserVoice* top = nullptr;
+
+    stealCandidates.clear();
+
+    for (auto* voice : voices)
+    {
+        if (! voice->canPlaySound (soundToPlay))
+            continue;
+
+        // Oldest first; a voice started at the same moment as another goes after it.
+        const auto at = std::upper_bound (stealCandidates.begin(), stealCandidates.end(), voice,
+                                          [] (const juce::SynthesiserVoice* a, const juce::SynthesiserVoice* b)
+                                          { return a->wasStartedBefore (*b); });
+        stealCandidates.insert (at, voice);
+
+        if (! voice->isPlayingButReleased())
+        {
+            const auto note = voice->getCurrentlyPlayingNote();
+
+            if (low == nullptr || note < low->getCurrentlyPlayingNote())
+                low = voice;
+
+            if (top == nullptr || note > top->getCurrentlyPlayingNote())
+                top = voice;
+        }
+    }
+
+    // One held note only: it is the lowest one.
+    if (top == low)
+        top = nullptr;
+
+    for (auto* voice : stealCandidates)
+        if (voice->getCurrentlyPlayingNote() == midiNoteNumber)
+            return voice;
+
+    for (auto* voice : stealCandidates)
+        if (voice != low && voice != top && voice->isPlayingButReleased())
+            return voice;
+
+    for (auto* voice : stealCandidates)
+        if (voice != low && voice != top && ! voice->isKeyDown())
+            return voice;
+
+    for (auto* voice : stealCandidates)
+        if (voice != low && voice != top)
+            return voice;
+
+    return top != nullptr ? top : low;
 }

@@ -4,6 +4,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
+#include <vector>
 
 /*  The built-in test synthesiser: a juce::Synthesiser whose 64 sampler voices play looped sounds.
 
@@ -153,8 +154,29 @@ public:
     */
     void loadSoundBank (juce::InputStream& soundBank);
 
+    /** Host's thread, outside blocks (prepare): juce::Synthesiser's rate change, and room for every
+        voice in the storage that voice stealing sorts in.
+    */
+    void setCurrentPlaybackSampleRate (double newRate) override;
+
+protected:
+    /** Audio thread, under the synthesiser's lock (a note-on holds it while it looks for a voice).
+        The voice juce::Synthesiser's own rule steals: among the voices that can play the sound,
+        oldest first, the one already playing this note, else the oldest released one, else the
+        oldest without a key down, else the oldest; the lowest and the highest held notes are kept
+        while any other voice is left, the highest given up before the lowest. Unlike the base, it
+        allocates nothing: the candidates are sorted in storage reserved for every voice when the
+        voices are added and when the synthesiser is prepared.
+    */
+    juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int midiChannel,
+                                              int midiNoteNumber) const override;
+
 private:
     void addVoices();
+    void reserveStealingStorage();
+
+    // The voices that can play the sound being started, oldest note first (audio thread only).
+    mutable std::vector<juce::SynthesiserVoice*> stealCandidates;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AlxSynth)
 };

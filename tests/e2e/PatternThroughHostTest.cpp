@@ -49,12 +49,7 @@ protected:
     /** Rewrites one stored value of the bank and loads it back. */
     void replaceInBank (const std::string& from, const std::string& to)
     {
-        auto chunk = host.getChunk (false);
-        std::string text (chunk.begin(), chunk.end());
-        const auto at = text.find (from);
-        ASSERT_NE (at, std::string::npos) << from;
-        text.replace (at, from.size(), to);
-        host.setChunk (std::vector<std::uint8_t> (text.begin(), text.end()), false);
+        ASSERT_TRUE (host.replaceInBank (from, to)) << from;
         settle();
     }
 

@@ -1,6 +1,7 @@
 #include "core/AlxModuleContainer.h"
 #include "modules/AlxSynthModule.h"
 #include "core/AlxModuleId.h"
+#include "support/AlxAllocationCounter.h"
 #include "support/AlxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -660,4 +662,140 @@ TEST (AlxSamplerSound, AppliesToTheNotesOfItsSetOnEveryChannel)
     EXPECT_TRUE (sound->appliesToChannel (1));
     EXPECT_TRUE (sound->appliesToChannel (16));
     EXPECT_FALSE (makeSound ({ { 0.0f } }, 1000.0, 61, 0.0, 0.0, false, {})->appliesToNote (0));
+}
+
+//==============================================================================
+namespace
+{
+/** A synthesiser with a few sampler voices and one looping sound on every note, that can be asked
+    which voice it would steal for a new note.
+*/
+template <typename Synth>
+struct StealingRig : public Synth
+{
+    template <typename... Args>
+    StealingRig (int voicesWanted, Args&&... args) : Synth (std::forward<Args> (args)...)
+    {
+        while (this->getNumVoices() > voicesWanted)
+            this->removeVoice (this->getNumVoices() - 1);
+
+        while (this->getNumVoices() < voicesWanted)
+            this->addVoice (new AlxSamplerVoice());
+
+        this->setCurrentPlaybackSampleRate (44100.0);
+        this->clearSounds();
+        this->addSound (makeSound ({ std::vector<float> (64, 0.5f) }, 44100.0, 60, 0.0, 0.5, true).get());
+    }
+
+    /** The index of the voice that would be stolen for the note, or -1. */
+    int voiceToStealFor (int note)
+    {
+        const juce::ScopedLock sl (this->lock);
+        auto* voice = this->findVoiceToSteal (this->sounds.getFirst().get(), 1, note);
+        return this->voices.indexOf (voice);
+    }
+};
+
+/** The juce::Synthesiser's own rule, for comparison. */
+using ReferenceRig = StealingRig<juce::Synthesiser>;
+
+struct EmptySoundBank
+{
+    juce::MemoryInputStream stream { nullptr, 0, false };
+};
+
+/** AlxSynth, without the compiled-in sounds. */
+struct AlxRig : private EmptySoundBank, public StealingRig<AlxSynth>
+{
+    explicit AlxRig (int voicesWanted) : StealingRig<AlxSynth> (voicesWanted, EmptySoundBank::stream) {}
+};
+
+/** Plays a script on a synthesiser: "+60" note on, "-60" note off with tail-off (a released
+    voice), "S" / "s" sustain pedal down / up.
+*/
+template <typename Synth>
+void playScript (Synth& synth, const std::vector<std::string>& script)
+{
+    for (auto& step : script)
+    {
+        if (step == "S" || step == "s")
+            synth.handleSustainPedal (1, step == "S");
+        else if (step[0] == '+')
+            synth.noteOn (1, std::stoi (step.substr (1)), 1.0f);
+        else
+            synth.noteOff (1, std::stoi (step.substr (1)), 1.0f, true);
+    }
+}
+} // namespace
+
+TEST (AlxSynth, StealsTheVoiceThatTheFrameworksOwnRuleChooses)
+{
+    struct Case
+    {
+        const char* what;
+        int numVoices;
+        std::vector<std::string> script;
+        int newNote;
+        int expectedVoice;
+    };
+
+    const Case cases[] = {
+        { "the voice already playing the new note", 4, { "+60", "+62", "+64", "+65" }, 62, 1 },
+        { "the oldest released voice", 4, { "+60", "+62", "+64", "+65", "-64", "-62" }, 70, 1 },
+        { "a released lowest note is not kept", 4, { "+60", "-60", "+62", "+64", "+65" }, 70, 0 },
+        { "the oldest voice held only by the pedal", 4, { "S", "+60", "+62", "+64", "+65", "-64" }, 70, 2 },
+        { "the oldest voice neither lowest nor highest", 4, { "+65", "+60", "+62", "+64" }, 70, 2 },
+        { "only the lowest and highest: the highest goes", 2, { "+60", "+72" }, 50, 1 },
+        { "one held note", 1, { "+60" }, 62, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ReferenceRig reference (c.numVoices);
+        AlxRig ours (c.numVoices);
+        playScript (reference, c.script);
+        playScript (ours, c.script);
+
+        ASSERT_EQ (reference.getNumVoices(), ours.getNumVoices());
+
+        for (int i = 0; i < ours.getNumVoices(); ++i)
+            ASSERT_TRUE (ours.getVoice (i)->isVoiceActive()) << c.what << ": every voice is busy";
+
+        EXPECT_EQ (ours.voiceToStealFor (c.newNote), reference.voiceToStealFor (c.newNote)) << c.what;
+        EXPECT_EQ (ours.voiceToStealFor (c.newNote), c.expectedVoice) << c.what;
+    }
+}
+
+TEST (AlxSynth, StealingVoicesForThousandsOfNotesAllocatesNothing)
+{
+    ASSERT_TRUE (alxtest::allocationCountingWorks());
+
+    AlxRig synth (AlxSynth::numVoices);
+    juce::AudioBuffer<float> buffer (2, 64);
+
+    for (int note = 0; note < AlxSynth::numVoices; ++note)
+        synth.noteOn (1, note, 1.0f);
+
+    alxtest::AllocationCounter counter (4);
+
+    for (int i = 0; i < 4000; ++i)
+    {
+        synth.noteOn (1, (i * 7) % 128, 1.0f);
+
+        if (i % 3 == 0)
+            synth.noteOff (1, (i * 5) % 128, 1.0f, true);
+
+        if (i % 50 == 0)
+            synth.renderNextBlock (buffer, juce::MidiBuffer(), 0, buffer.getNumSamples());
+    }
+
+    const auto report = counter.stop();
+    EXPECT_EQ (report.count, 0) << report.describe();
+
+    int active = 0;
+
+    for (int i = 0; i < synth.getNumVoices(); ++i)
+        active += synth.getVoice (i)->isVoiceActive() ? 1 : 0;
+
+    EXPECT_EQ (active, AlxSynth::numVoices) << "the notes took voices from each other";
 }

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 
@@ -105,8 +106,9 @@ bool PluginHost::load (const std::string& path)
         return false;
     }
 
-    // From here on callbacks find us through the host's reserved field.
-    effect->resvd1 = reinterpret_cast<vst2::VstIntPtr> (this);
+    // From here on callbacks find us through the host's reserved field. The plug-in's own
+    // message thread may already be calling back, so the field is written and read atomically.
+    __atomic_store_n (&effect->resvd1, reinterpret_cast<vst2::VstIntPtr> (this), __ATOMIC_RELEASE);
     return true;
 }
 
@@ -225,33 +227,62 @@ void PluginHost::release()
     suspend();
 }
 
-ProcessResult PluginHost::process (int numSamples, const std::vector<MidiEvent>& midiIn)
+void PluginHost::beginBlock (int numSamples)
 {
-    auto& e = requireEffect();
+    requireEffect();
 
     if (outputPointers.empty())
-        throw std::logic_error ("PluginHost: process() before setBlockSize() or prepare()");
+        throw std::logic_error ("PluginHost: a block before setBlockSize() or prepare()");
 
     if (numSamples < 0 || numSamples > blockSize)
         throw std::invalid_argument ("PluginHost: block larger than the block size set");
 
-    {
-        const std::lock_guard<std::mutex> lock (callbackLock);
-        midiOut.clear();
-    }
+    eventSeconds = 0.0;
+
+    const std::lock_guard<std::mutex> lock (callbackLock);
+    midiOut.clear();
+}
+
+void PluginHost::sendEvents (void* vstEvents)
+{
+    const auto start = std::chrono::steady_clock::now();
+    dispatch (vst2::effProcessEvents, 0, 0, vstEvents, 0.0f);
+    eventSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
+ProcessResult PluginHost::process (int numSamples, const std::vector<MidiEvent>& midiIn)
+{
+    beginBlock (numSamples);
 
     if (! midiIn.empty())
     {
         fillIncomingEvents (midiIn);
-        dispatch (vst2::effProcessEvents, 0, 0, eventListStorage.data(), 0.0f);
+        sendEvents (eventListStorage.data());
     }
+
+    return runBlock (numSamples);
+}
+
+ProcessResult PluginHost::processWithRawEvents (int numSamples, void* vstEvents)
+{
+    beginBlock (numSamples);
+    sendEvents (vstEvents);
+    return runBlock (numSamples);
+}
+
+ProcessResult PluginHost::runBlock (int numSamples)
+{
+    auto& e = requireEffect();
 
     for (auto& b : outputBuffers)
         std::fill (b.begin(), b.end(), 0.0f);
 
+    const auto start = std::chrono::steady_clock::now();
     e.processReplacing (&e, inputPointers.data(), outputPointers.data(), numSamples);
+    const auto end = std::chrono::steady_clock::now();
 
     ProcessResult result;
+    result.pluginSeconds = eventSeconds + std::chrono::duration<double> (end - start).count();
     result.audio.reserve (outputBuffers.size());
 
     for (auto& b : outputBuffers)
@@ -378,6 +409,20 @@ std::vector<std::uint8_t> PluginHost::getChunk (bool preset)
     return { bytes, bytes + size };
 }
 
+bool PluginHost::replaceInBank (const std::string& from, const std::string& to)
+{
+    auto chunk = getChunk (false);
+    std::string text (chunk.begin(), chunk.end());
+    const auto at = text.find (from);
+
+    if (at == std::string::npos)
+        return false;
+
+    text.replace (at, from.size(), to);
+    setChunk (std::vector<std::uint8_t> (text.begin(), text.end()), false);
+    return true;
+}
+
 void PluginHost::setChunk (const std::vector<std::uint8_t>& data, bool preset)
 {
     // The plug-in only reads the data, but the interface takes a non-const pointer.
@@ -458,10 +503,16 @@ vst2::VstIntPtr PluginHost::hostCallback (vst2::AEffect* e, vst2::VstInt32 opcod
     if (opcode == vst2::audioMasterVersion)
         return kVstVersion;
 
-    if (e == nullptr || e->resvd1 == 0)
+    if (e == nullptr)
         return 0;
 
-    return reinterpret_cast<PluginHost*> (e->resvd1)->handleCallback (opcode, index, value, ptr, opt);
+    // Callbacks that come before load() has set the field are not recorded.
+    const auto owner = __atomic_load_n (&e->resvd1, __ATOMIC_ACQUIRE);
+
+    if (owner == 0)
+        return 0;
+
+    return reinterpret_cast<PluginHost*> (owner)->handleCallback (opcode, index, value, ptr, opt);
 }
 
 vst2::VstIntPtr PluginHost::handleCallback (vst2::VstInt32 opcode, vst2::VstInt32 index,
@@ -555,6 +606,65 @@ void PluginHost::recordOutgoingEvents (const vst2::VstEvents& list)
 
         midiOut.push_back (std::move (out));
     }
+}
+
+//==============================================================================
+vst2::VstMidiEvent& RawEventList::addMidi (const std::vector<std::uint8_t>& bytes, int deltaFrames, std::optional<int> byteSize)
+{
+    auto& e = midiEvents.emplace_back();
+    e.type = vst2::kVstMidiType;
+    e.byteSize = byteSize.value_or ((int) sizeof (vst2::VstMidiEvent));
+    e.deltaFrames = deltaFrames;
+    std::copy_n (bytes.begin(), std::min<size_t> (bytes.size(), 4), e.midiData);
+    pointers.push_back (reinterpret_cast<vst2::VstEvent*> (&e));
+    return e;
+}
+
+vst2::VstMidiSysexEvent& RawEventList::addSysEx (char* dump, int dumpBytes, int deltaFrames)
+{
+    auto& e = sysExEvents.emplace_back();
+    e.type = vst2::kVstSysExType;
+    e.byteSize = (int) sizeof (vst2::VstMidiSysexEvent);
+    e.deltaFrames = deltaFrames;
+    e.dumpBytes = dumpBytes;
+    e.sysexDump = dump;
+    pointers.push_back (reinterpret_cast<vst2::VstEvent*> (&e));
+    return e;
+}
+
+vst2::VstEvent& RawEventList::addOfType (int type, int deltaFrames)
+{
+    auto& e = midiEvents.emplace_back();
+    e.type = type;
+    e.byteSize = (int) sizeof (vst2::VstMidiEvent);
+    e.deltaFrames = deltaFrames;
+    pointers.push_back (reinterpret_cast<vst2::VstEvent*> (&e));
+    return *pointers.back();
+}
+
+void RawEventList::addNull()
+{
+    pointers.push_back (nullptr);
+}
+
+vst2::VstEvents* RawEventList::get (std::optional<int> numEvents)
+{
+    const auto bytesNeeded = offsetof (vst2::VstEvents, events) + std::max<size_t> (pointers.size(), 2) * sizeof (vst2::VstEvent*);
+    storage.assign ((bytesNeeded + sizeof (std::max_align_t) - 1) / sizeof (std::max_align_t), {});
+
+    auto* list = reinterpret_cast<vst2::VstEvents*> (storage.data());
+    list->numEvents = numEvents.value_or ((int) pointers.size());
+    list->reserved = 0;
+    std::copy (pointers.begin(), pointers.end(), list->events);
+    return list;
+}
+
+void RawEventList::clear()
+{
+    midiEvents.clear();
+    sysExEvents.clear();
+    pointers.clear();
+    storage.clear();
 }
 
 } // namespace alx::testhost

@@ -2,7 +2,9 @@
 
 #include "Vst2Abi.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -56,6 +58,7 @@ struct ProcessResult
 {
     std::vector<std::vector<float>> audio;   // one vector per plug-in output
     std::vector<MidiEvent> midiOut;          // sent with audioMasterProcessEvents during the block
+    double pluginSeconds = 0.0;              // wall time inside the plug-in: effProcessEvents, processReplacing
 };
 
 //==============================================================================
@@ -155,6 +158,11 @@ public:
     */
     ProcessResult process (int numSamples, const std::vector<MidiEvent>& midiIn = {});
 
+    /** Sends vstEvents (a VstEvents*, possibly null or malformed on purpose: see RawEventList)
+        with effProcessEvents as it is, then runs one block like process().
+    */
+    ProcessResult processWithRawEvents (int numSamples, void* vstEvents);
+
     //==============================================================================
     // Programs.
     int getProgram();
@@ -175,6 +183,11 @@ public:
     // State. preset == false: the whole bank; true: the current program.
     std::vector<std::uint8_t> getChunk (bool preset);
     void setChunk (const std::vector<std::uint8_t>& data, bool preset);
+
+    /** Rewrites the first occurrence of from in the bank's chunk and loads the bank back; false
+        (and nothing loaded) when the chunk does not hold it.
+    */
+    bool replaceInBank (const std::string& from, const std::string& to);
 
     //==============================================================================
     /** Makes audioMasterGetTime return a copy of this until clearTimeInfo().
@@ -215,6 +228,10 @@ public:
 
 private:
     //==============================================================================
+    void beginBlock (int numSamples);
+    void sendEvents (void* vstEvents);
+    ProcessResult runBlock (int numSamples);
+
     static vst2::VstIntPtr hostCallback (vst2::AEffect*, vst2::VstInt32 opcode, vst2::VstInt32 index,
                                          vst2::VstIntPtr value, void* ptr, float opt);
 
@@ -244,6 +261,9 @@ private:
     std::vector<std::vector<char>> sysexInData;
     std::vector<std::max_align_t> eventListStorage;
 
+    // Time spent in the current block's effProcessEvents call.
+    double eventSeconds = 0.0;
+
     // Recorded from the callback (possibly on the plug-in's threads).
     std::mutex callbackLock;
     std::vector<MidiEvent> midiOut;
@@ -251,6 +271,47 @@ private:
     vst2::VstTimeInfo timeInfo {};
     bool hasTimeInfo = false;
     std::optional<std::pair<int, int>> requestedEditorSize;
+};
+
+//==============================================================================
+/**
+    A VstEvents list assembled field by field, for sending a plug-in what a careless or hostile
+    host might: SysEx without data or with a size that does not fit, null event pointers, wrong
+    byte sizes, unknown types, a count that disagrees with the list. The events keep their
+    addresses while the list lives.
+
+        RawEventList list;
+        list.addSysEx (nullptr, 0);                      // the empty SysEx
+        list.addNull();
+        list.addMidi ({ 0x90, 60, 100 });
+        host.processWithRawEvents (512, list.get());
+*/
+class RawEventList
+{
+public:
+    /** A short MIDI message; byteSize is sizeof (VstMidiEvent) unless given. */
+    vst2::VstMidiEvent& addMidi (const std::vector<std::uint8_t>& bytes, int deltaFrames = 0,
+                                 std::optional<int> byteSize = {});
+
+    /** A SysEx event with the given dump pointer and size, as they are. */
+    vst2::VstMidiSysexEvent& addSysEx (char* dump, int dumpBytes, int deltaFrames = 0);
+
+    /** An event of another type (the fields of a VstMidiEvent otherwise). */
+    vst2::VstEvent& addOfType (int type, int deltaFrames = 0);
+
+    /** A null event pointer. */
+    void addNull();
+
+    /** The list; numEvents is the number of events added unless given. */
+    vst2::VstEvents* get (std::optional<int> numEvents = {});
+
+    void clear();
+
+private:
+    std::deque<vst2::VstMidiEvent> midiEvents;
+    std::deque<vst2::VstMidiSysexEvent> sysExEvents;
+    std::vector<vst2::VstEvent*> pointers;
+    std::vector<std::max_align_t> storage;
 };
 
 } // namespace alx::testhost
