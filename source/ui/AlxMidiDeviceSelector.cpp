@@ -92,9 +92,9 @@ void AlxMidiDeviceListBox::listBoxItemDoubleClicked (int row, const juce::MouseE
     toggleDevice (row);
 }
 
-void AlxMidiDeviceListBox::paint (juce::Graphics& g)
+void AlxMidiDeviceListBox::paintOverChildren (juce::Graphics& g)
 {
-    juce::ListBox::paint (g);
+    juce::ListBox::paintOverChildren (g);
 
     if (deviceNames.isEmpty())
     {

@@ -64,8 +64,10 @@ public:
     void listBoxItemClicked (int row, const juce::MouseEvent& e) override;
     void listBoxItemDoubleClicked (int row, const juce::MouseEvent& e) override;
 
-    /** The list, then, while it has no rows, the empty-list text in its upper half. */
-    void paint (juce::Graphics& g) override;
+    /** The list's outline, then, while it has no rows, the empty-list text in its upper half
+        (over the children: the list's opaque viewport would hide anything painted under it).
+    */
+    void paintOverChildren (juce::Graphics& g) override;
 
 protected:
     /** Message thread: the derived lists call it first in their destructors. */
