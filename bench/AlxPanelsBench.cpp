@@ -1,0 +1,348 @@
+// The editor's live views against the audio thread. The processor plays in real time on an audio
+// thread of its own (blocks of 512 samples at 44.1 kHz, the host's transport playing at 120 beats
+// per minute, a chord held) with the step interval at "1/32" and both LFOs modulating (velocity by
+// LFO 1, gate by LFO 2); the message thread runs meanwhile, first with the editor closed, then
+// with the editor open on the desktop (painted by the framework as a host's window would be).
+//
+// Reported per run (counters):
+//   message_thread_pct   the message thread's CPU time as a share of one core
+//   block_us_mean/p99    the audio thread's CPU time per block, mean and 99th percentile
+//   blocks               blocks played
+// and, separately, what one refresh and repaint of the four views costs the message thread while
+// the same pattern plays (viewsFrame): at most one such frame runs per view refresh interval
+// (about 30 a second), so 30 x its time is the views' share of a core at most.
+// Targets: the message thread's share with the editor open (everything it does for the editor:
+// the views' refreshes, the controls, painting) under 3 % of one core; the audio thread's mean
+// block cost with the editor open under 110 % of that with it closed.
+//
+// Needs a display: run under xvfb-run -a, preferably from a release build.
+
+#include "core/AlxModuleId.h"
+#include "modules/AlxLFOGroupModule.h"
+#include "modules/AlxTriggerModule.h"
+#include "plugin/AlxFilter.h"
+#include "ui/AlxModulePanels.h"
+#include "ui/AlxQuorvantineEditor.h"
+#include "ui/AlxStatusViews.h"
+
+#include <benchmark/benchmark.h>
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <time.h>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 44100.0;
+constexpr int blockSize = 512;
+constexpr double bpm = 120.0;
+constexpr double quartersPerBlock = blockSize / (sampleRate * 60.0 / bpm);
+constexpr int runMilliseconds = 6000;
+
+double threadCpuSeconds()
+{
+    timespec ts {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+    return (double) ts.tv_sec + (double) ts.tv_nsec * 1.0e-9;
+}
+
+/** The host's transport: playing at 120 beats per minute, 4/4, where the audio thread says. */
+class PlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        const double q = quarters.load();
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setBpm (bpm);
+        info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+        info.setPpqPosition (q);
+        info.setPpqPositionOfLastBarStart (std::floor (q / 4.0) * 4.0);
+        info.setTimeInSeconds (q * 60.0 / bpm);
+        info.setTimeInSamples ((juce::int64) std::llround (q * 60.0 / bpm * sampleRate));
+        return info;
+    }
+
+    std::atomic<double> quarters { 0.0 };
+};
+
+void select (AlxParameter* parameter, const juce::String& text)
+{
+    if (parameter == nullptr)
+        return;
+
+    const juce::ScopedLock sl (parameter->getLock());
+
+    if (auto* value = parameter->getDomain()->findByText (text))
+        parameter->setValue (value, AlxChangeSource::userInterface, false, true);
+}
+
+struct RunResult
+{
+    double messageThreadShare = 0.0;
+    std::vector<double> blockSeconds;
+};
+
+/** A plain X window of the "host", in which the editor is shown as Linux hosts show it (a
+    top-level window of the framework's own needs a window manager, which Xvfb does not have).
+*/
+struct HostWindow
+{
+    HostWindow (int width, int height)
+    {
+        // Without a window manager some window properties name atoms nobody created; as the test
+        // host does, ignore such errors instead of letting Xlib end the process.
+        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+        display = XOpenDisplay (nullptr);
+
+        if (display != nullptr)
+        {
+            const int screen = DefaultScreen (display);
+            window = XCreateSimpleWindow (display, RootWindow (display, screen), 0, 0, (unsigned int) width, (unsigned int) height,
+                                          0, BlackPixel (display, screen), BlackPixel (display, screen));
+            XMapWindow (display, window);
+            XSync (display, False);
+        }
+    }
+
+    ~HostWindow()
+    {
+        if (display != nullptr)
+        {
+            XDestroyWindow (display, window);
+            XSync (display, False);
+            XCloseDisplay (display);
+        }
+    }
+
+    Display* display = nullptr;
+    Window window = 0;
+};
+
+/** Plays for runMilliseconds with the editor closed or open; the calling thread is the message
+    thread.
+*/
+RunResult play (bool withEditor)
+{
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_VST;
+    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+    auto* filter = dynamic_cast<AlxFilter*> (processor.get());
+    auto* container = filter->getModuleContainer();
+    auto* trigger = dynamic_cast<AlxTriggerModule*> (container->findModule (AlxModuleId::trigger));
+
+    select (trigger->getIntervalParameter(), "1/32");
+    select (trigger->getVelocityParameter()->getModulationParameter(), "LFO1");
+    select (trigger->getGateParameter()->getModulationParameter(), "LFO2");
+
+    PlayHead playHead;
+    processor->setPlayHead (&playHead);
+    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor->prepareToPlay (sampleRate, blockSize);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<HostWindow> hostWindow;
+
+    if (withEditor)
+    {
+        editor.reset (processor->createEditorIfNeeded());
+        hostWindow = std::make_unique<HostWindow> (editor->getWidth(), editor->getHeight());
+        editor->setVisible (true);
+        editor->addToDesktop (0, reinterpret_cast<void*> (hostWindow->window));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    }
+
+    RunResult result;
+    result.blockSeconds.reserve ((size_t) (runMilliseconds / 11 + 100));
+    std::atomic<bool> stop { false };
+
+    std::thread audio ([&]
+                       {
+                           juce::AudioBuffer<float> buffer (2, blockSize);
+                           auto next = std::chrono::steady_clock::now();
+                           const auto period = std::chrono::microseconds ((long long) (1.0e6 * blockSize / sampleRate));
+
+                           for (int b = 0; ! stop.load(); ++b)
+                           {
+                               juce::MidiBuffer midi;
+
+                               if (b == 0)
+                                   for (int key : { 60, 64, 67 })
+                                       midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 0);
+
+                               playHead.quarters = b * quartersPerBlock;
+                               buffer.clear();
+
+                               const double start = threadCpuSeconds();
+                               {
+                                   const juce::ScopedLock lock (processor->getCallbackLock());
+                                   processor->processBlock (buffer, midi);
+                               }
+                               result.blockSeconds.push_back (threadCpuSeconds() - start);
+
+                               next += period;
+                               std::this_thread::sleep_until (next);
+                           }
+                       });
+
+    const double cpuStart = threadCpuSeconds();
+    const auto wallStart = std::chrono::steady_clock::now();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (runMilliseconds);
+    const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallStart).count();
+    result.messageThreadShare = (threadCpuSeconds() - cpuStart) / wall;
+
+    stop = true;
+    audio.join();
+
+    if (editor != nullptr)
+    {
+        processor->editorBeingDeleted (editor.get());
+        editor.reset();
+        hostWindow.reset();
+    }
+
+    processor->releaseResources();
+    processor->setPlayHead (nullptr);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    processor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    return result;
+}
+
+void playingPattern (benchmark::State& state)
+{
+    const bool withEditor = state.range (0) != 0;
+    RunResult result;
+
+    for (auto _ : state)
+    {
+        result = play (withEditor);
+        state.SetIterationTime (runMilliseconds * 1.0e-3);
+    }
+
+    auto blocks = result.blockSeconds;
+
+    // The first blocks pay for first use (voices, caches): leave out the first 50.
+    if (blocks.size() > 100)
+        blocks.erase (blocks.begin(), blocks.begin() + 50);
+
+    double sum = 0.0;
+
+    for (double s : blocks)
+        sum += s;
+
+    std::sort (blocks.begin(), blocks.end());
+    const double mean = blocks.empty() ? 0.0 : sum / (double) blocks.size();
+    const double p99 = blocks.empty() ? 0.0 : blocks[(size_t) ((double) (blocks.size() - 1) * 0.99)];
+
+    state.counters["message_thread_pct"] = result.messageThreadShare * 100.0;
+    state.counters["block_us_mean"] = mean * 1.0e6;
+    state.counters["block_us_p99"] = p99 * 1.0e6;
+    state.counters["blocks"] = (double) blocks.size();
+    state.SetLabel (withEditor ? "editor open" : "editor closed");
+}
+/** One refresh and one paint of each of the four views (into an image), the pattern playing on
+    the audio thread meanwhile.
+*/
+void viewsFrame (benchmark::State& state)
+{
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_VST;
+    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+    auto* container = dynamic_cast<AlxFilter*> (processor.get())->getModuleContainer();
+    auto* trigger = dynamic_cast<AlxTriggerModule*> (container->findModule (AlxModuleId::trigger));
+
+    select (trigger->getIntervalParameter(), "1/32");
+    select (trigger->getVelocityParameter()->getModulationParameter(), "LFO1");
+    select (trigger->getGateParameter()->getModulationParameter(), "LFO2");
+
+    PlayHead playHead;
+    processor->setPlayHead (&playHead);
+    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor->prepareToPlay (sampleRate, blockSize);
+
+    std::unique_ptr<AlxQuorvantineEditor> editor (dynamic_cast<AlxQuorvantineEditor*> (processor->createEditorIfNeeded()));
+    std::vector<AlxStatusView*> views {
+        dynamic_cast<AlxLFOPanel*> (editor->getPanel (AlxQuorvantineEditor::lfoSlot))->getView(),
+        dynamic_cast<AlxTriggerPanel*> (editor->getPanel (AlxQuorvantineEditor::triggerSlot))->getView(),
+        dynamic_cast<AlxGroovePanel*> (editor->getPanel (AlxQuorvantineEditor::grooveSlot))->getView(),
+        dynamic_cast<AlxArpPanel*> (editor->getPanel (AlxQuorvantineEditor::arpSlot))->getView(),
+    };
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+                       {
+                           juce::AudioBuffer<float> buffer (2, blockSize);
+                           auto next = std::chrono::steady_clock::now();
+
+                           for (int b = 0; ! stop.load(); ++b)
+                           {
+                               juce::MidiBuffer midi;
+
+                               if (b == 0)
+                                   for (int key : { 60, 64, 67 })
+                                       midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 0);
+
+                               playHead.quarters = b * quartersPerBlock;
+                               {
+                                   const juce::ScopedLock lock (processor->getCallbackLock());
+                                   processor->processBlock (buffer, midi);
+                               }
+
+                               next += std::chrono::microseconds ((long long) (1.0e6 * blockSize / sampleRate));
+                               std::this_thread::sleep_until (next);
+                           }
+                       });
+
+    std::vector<juce::Image> images;
+
+    for (auto* view : views)
+        images.emplace_back (juce::Image::ARGB, view->getWidth(), view->getHeight(), true);
+
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < views.size(); ++i)
+        {
+            views[i]->refresh();
+            juce::Graphics g (images[i]);
+            views[i]->paintEntireComponent (g, true);
+        }
+
+        benchmark::ClobberMemory();
+    }
+
+    stop = true;
+    audio.join();
+
+    state.SetLabel ("four views, 1/32 steps, both LFOs modulating");
+
+    processor->editorBeingDeleted (editor.get());
+    editor.reset();
+    processor->releaseResources();
+    processor->setPlayHead (nullptr);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    processor.reset();
+}
+} // namespace
+
+BENCHMARK (viewsFrame)->Unit (benchmark::kMicrosecond);
+BENCHMARK (playingPattern)->Arg (0)->Arg (1)->Iterations (1)->UseManualTime()->Unit (benchmark::kMillisecond);
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
