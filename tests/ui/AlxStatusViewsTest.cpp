@@ -241,17 +241,19 @@ TEST_F (StatusViewsTest, ABurstOfMessagesCostsOneRefreshAndLaterMessagesRefreshA
     auto& program = module<AlxProgramModule> (AlxModuleId::program);
     ASSERT_TRUE (transport.isArmed() || transport.isStopped());
 
+    // The transport's own tick (every 500 ms) would refresh the view at a time of its choosing.
+    transport.stopTimer();
+
     Counting<AlxArpView> view (editor.get());
     EXPECT_EQ (view.refreshes, 0) << "a text view does not refresh when it is made";
     EXPECT_EQ (view.doublingValue, nullptr);
     EXPECT_EQ (view.arpeggioValue, nullptr);
 
-    // Its module's parameters (with the transport not playing), the transport's tick, and a
-    // program change with all the values it resends.
+    // Its module's parameters (with the transport not playing) and a tick, all queued before the
+    // first is delivered: one refresh.
     setIndex (arp.getArpeggioParameter(), 3);
     setIndex (arp.getDoublingParameter(), 1);
     transport.getStateParameter()->postMessage (AlxMessageKind::transportTick);
-    setIndex (program.getProgramParameter(), 1);
     pumpMessages();
     waitForRefreshes();
 
@@ -267,12 +269,38 @@ TEST_F (StatusViewsTest, ABurstOfMessagesCostsOneRefreshAndLaterMessagesRefreshA
     EXPECT_EQ (view.refreshes, 2);
     EXPECT_EQ (view.arpeggioValue, arp.getArpeggioParameter()->getValue());
 
+    // A program change resends every value, each a message to the view: a refresh or two (the
+    // resent values are queued while the first ones are delivered), not one per message.
+    struct Listening : public Counting<AlxArpView>
+    {
+        using Counting<AlxArpView>::Counting;
+
+        bool handleMessage (void* sender, int kind, int ticks) override
+        {
+            ++messages;
+            return Counting<AlxArpView>::handleMessage (sender, kind, ticks);
+        }
+
+        int messages = 0;
+    };
+
+    Listening listening (editor.get());
+    setIndex (program.getProgramParameter(), 1);
+    pumpMessages();
+    waitForRefreshes();
+    EXPECT_GE (listening.messages, 5) << "the program, then the four resent values of the arpeggiator";
+    EXPECT_GE (listening.refreshes, 1);
+    EXPECT_LE (listening.refreshes, 2);
+    EXPECT_EQ (listening.arpeggioValue, arp.getArpeggioParameter()->getValue());
+
     // Painting while a refresh is pending shows the latest state.
     setIndex (arp.getArpeggioParameter(), 1);
-    pumpMessages();
+    const int before = view.refreshes;
+    view.handleMessage (arp.getArpeggioParameter(), AlxMessageKind::valueChanged | AlxChangeSource::userInterface, 0);
     view.setSize (255, 20);
     paintToImage (view);
-    EXPECT_EQ (view.refreshes, 3);
+    EXPECT_EQ (view.refreshes, before + 1);
+    EXPECT_FALSE (view.isRefreshPending());
     EXPECT_EQ (view.arpeggioValue, arp.getArpeggioParameter()->getValue());
 }
 
@@ -367,18 +395,18 @@ TEST_F (StatusViewsTest, AViewWithoutModulesShowsOnlyItsLabels)
 //==============================================================================
 TEST (AlxStatusViewsPlaying, TextViewsShowTheModulatedValuesAtTheLatestTrigger)
 {
-    // 100 blocks: 2.3 quarter notes at 120 beats per minute, triggers every quarter note.
+    // The editor open while 100 blocks play: 2.3 quarter notes at 120 beats per minute, a trigger
+    // on every quarter note.
     AlxSnapshotSession session;
-    session.playBlocks (100);
     auto* editor = dynamic_cast<Editor*> (session.openEditor());
     ASSERT_NE (editor, nullptr);
+    session.playBlocks (100);
 
     auto* filter = dynamic_cast<AlxFilter*> (&session.getProcessor());
     auto& trigger = *dynamic_cast<AlxTriggerModule*> (filter->getModuleContainer()->findModule (AlxModuleId::trigger));
     auto* view = dynamic_cast<AlxTriggerPanel*> (editor->getPanel (Editor::triggerSlot))->getView();
     ASSERT_NE (view, nullptr);
 
-    session.playBlocks (1);
     view->refreshIfPending();
     const double beat = trigger.getLastTriggerPosition();
     EXPECT_EQ (beat, 2.0);
