@@ -83,10 +83,114 @@ void select (AlxParameter* parameter, const juce::String& text)
         parameter->setValue (value, AlxChangeSource::userInterface, false, true);
 }
 
-struct RunResult
+/*  The processor as a VST 2 host has it, set to the pattern (1/32 steps, velocity modulated by
+    LFO 1, gate by LFO 2) and prepared; start() plays it in real time on an audio thread of its
+    own, holding a chord from the first block, and records each block's CPU time; stop() ends it.
+    Created, stopped and deleted on the message thread.
+*/
+class PlayingProcessor
 {
-    double messageThreadShare = 0.0;
+public:
+    PlayingProcessor()
+    {
+        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_VST;
+        processor.reset (createPluginFilter());
+
+        auto* container = dynamic_cast<AlxFilter*> (processor.get())->getModuleContainer();
+        auto* trigger = dynamic_cast<AlxTriggerModule*> (container->findModule (AlxModuleId::trigger));
+        select (trigger->getIntervalParameter(), "1/32");
+        select (trigger->getVelocityParameter()->getModulationParameter(), "LFO1");
+        select (trigger->getGateParameter()->getModulationParameter(), "LFO2");
+
+        processor->setPlayHead (&playHead);
+        processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor->prepareToPlay (sampleRate, blockSize);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+
+    ~PlayingProcessor()
+    {
+        stop();
+        closeEditor();
+        processor->releaseResources();
+        processor->setPlayHead (nullptr);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        processor.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+
+    juce::AudioProcessor& getProcessor() { return *processor; }
+
+    /** The editor, created on the first call. */
+    juce::AudioProcessorEditor& getEditor()
+    {
+        if (editor == nullptr)
+            editor.reset (processor->createEditorIfNeeded());
+
+        return *editor;
+    }
+
+    void closeEditor()
+    {
+        if (editor != nullptr)
+        {
+            processor->editorBeingDeleted (editor.get());
+            editor.reset();
+        }
+    }
+
+    void start()
+    {
+        blockSeconds.reserve ((size_t) (runMilliseconds / 11 + 1000));
+        audio = std::thread ([this] { run(); });
+    }
+
+    void stop()
+    {
+        stopping = true;
+
+        if (audio.joinable())
+            audio.join();
+    }
+
+    /** Message thread, after stop: the CPU time of each block. */
     std::vector<double> blockSeconds;
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        auto next = std::chrono::steady_clock::now();
+        const auto period = std::chrono::microseconds ((long long) (1.0e6 * blockSize / sampleRate));
+
+        for (int b = 0; ! stopping.load(); ++b)
+        {
+            juce::MidiBuffer midi;
+
+            if (b == 0)
+                for (int key : { 60, 64, 67 })
+                    midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 0);
+
+            playHead.quarters = b * quartersPerBlock;
+            buffer.clear();
+
+            const double start = threadCpuSeconds();
+            {
+                const juce::ScopedLock lock (processor->getCallbackLock());
+                processor->processBlock (buffer, midi);
+            }
+            blockSeconds.push_back (threadCpuSeconds() - start);
+
+            next += period;
+            std::this_thread::sleep_until (next);
+        }
+    }
+
+    PlayHead playHead;
+    std::unique_ptr<juce::AudioProcessor> processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::thread audio;
+    std::atomic<bool> stopping { false };
 };
 
 /** A plain X window of the "host", in which the editor is shown as Linux hosts show it (a
@@ -125,108 +229,48 @@ struct HostWindow
     Window window = 0;
 };
 
-/** Plays for runMilliseconds with the editor closed or open; the calling thread is the message
-    thread.
+/** Plays for runMilliseconds with the editor closed or open (shown in a host window); the
+    calling thread is the message thread. Returns the message thread's share of a core.
 */
-RunResult play (bool withEditor)
+double play (PlayingProcessor& playing, bool withEditor)
 {
-    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_VST;
-    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
-    auto* filter = dynamic_cast<AlxFilter*> (processor.get());
-    auto* container = filter->getModuleContainer();
-    auto* trigger = dynamic_cast<AlxTriggerModule*> (container->findModule (AlxModuleId::trigger));
-
-    select (trigger->getIntervalParameter(), "1/32");
-    select (trigger->getVelocityParameter()->getModulationParameter(), "LFO1");
-    select (trigger->getGateParameter()->getModulationParameter(), "LFO2");
-
-    PlayHead playHead;
-    processor->setPlayHead (&playHead);
-    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor->prepareToPlay (sampleRate, blockSize);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<HostWindow> hostWindow;
 
     if (withEditor)
     {
-        editor.reset (processor->createEditorIfNeeded());
-        hostWindow = std::make_unique<HostWindow> (editor->getWidth(), editor->getHeight());
-        editor->setVisible (true);
-        editor->addToDesktop (0, reinterpret_cast<void*> (hostWindow->window));
+        auto& editor = playing.getEditor();
+        hostWindow = std::make_unique<HostWindow> (editor.getWidth(), editor.getHeight());
+        editor.setVisible (true);
+        editor.addToDesktop (0, reinterpret_cast<void*> (hostWindow->window));
         juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
     }
 
-    RunResult result;
-    result.blockSeconds.reserve ((size_t) (runMilliseconds / 11 + 100));
-    std::atomic<bool> stop { false };
-
-    std::thread audio ([&]
-                       {
-                           juce::AudioBuffer<float> buffer (2, blockSize);
-                           auto next = std::chrono::steady_clock::now();
-                           const auto period = std::chrono::microseconds ((long long) (1.0e6 * blockSize / sampleRate));
-
-                           for (int b = 0; ! stop.load(); ++b)
-                           {
-                               juce::MidiBuffer midi;
-
-                               if (b == 0)
-                                   for (int key : { 60, 64, 67 })
-                                       midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 0);
-
-                               playHead.quarters = b * quartersPerBlock;
-                               buffer.clear();
-
-                               const double start = threadCpuSeconds();
-                               {
-                                   const juce::ScopedLock lock (processor->getCallbackLock());
-                                   processor->processBlock (buffer, midi);
-                               }
-                               result.blockSeconds.push_back (threadCpuSeconds() - start);
-
-                               next += period;
-                               std::this_thread::sleep_until (next);
-                           }
-                       });
+    playing.start();
 
     const double cpuStart = threadCpuSeconds();
     const auto wallStart = std::chrono::steady_clock::now();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (runMilliseconds);
     const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallStart).count();
-    result.messageThreadShare = (threadCpuSeconds() - cpuStart) / wall;
+    const double share = (threadCpuSeconds() - cpuStart) / wall;
 
-    stop = true;
-    audio.join();
-
-    if (editor != nullptr)
-    {
-        processor->editorBeingDeleted (editor.get());
-        editor.reset();
-        hostWindow.reset();
-    }
-
-    processor->releaseResources();
-    processor->setPlayHead (nullptr);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    processor.reset();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    return result;
+    playing.stop();
+    playing.closeEditor();
+    return share;
 }
 
 void playingPattern (benchmark::State& state)
 {
     const bool withEditor = state.range (0) != 0;
-    RunResult result;
+    double messageThreadShare = 0.0;
+    std::vector<double> blocks;
 
     for (auto _ : state)
     {
-        result = play (withEditor);
+        PlayingProcessor playing;
+        messageThreadShare = play (playing, withEditor);
+        blocks = playing.blockSeconds;
         state.SetIterationTime (runMilliseconds * 1.0e-3);
     }
-
-    auto blocks = result.blockSeconds;
 
     // The first blocks pay for first use (voices, caches): leave out the first 50.
     if (blocks.size() > 100)
@@ -241,32 +285,20 @@ void playingPattern (benchmark::State& state)
     const double mean = blocks.empty() ? 0.0 : sum / (double) blocks.size();
     const double p99 = blocks.empty() ? 0.0 : blocks[(size_t) ((double) (blocks.size() - 1) * 0.99)];
 
-    state.counters["message_thread_pct"] = result.messageThreadShare * 100.0;
+    state.counters["message_thread_pct"] = messageThreadShare * 100.0;
     state.counters["block_us_mean"] = mean * 1.0e6;
     state.counters["block_us_p99"] = p99 * 1.0e6;
     state.counters["blocks"] = (double) blocks.size();
     state.SetLabel (withEditor ? "editor open" : "editor closed");
 }
+
 /** One refresh and one paint of each of the four views (into an image), the pattern playing on
     the audio thread meanwhile.
 */
 void viewsFrame (benchmark::State& state)
 {
-    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_VST;
-    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
-    auto* container = dynamic_cast<AlxFilter*> (processor.get())->getModuleContainer();
-    auto* trigger = dynamic_cast<AlxTriggerModule*> (container->findModule (AlxModuleId::trigger));
-
-    select (trigger->getIntervalParameter(), "1/32");
-    select (trigger->getVelocityParameter()->getModulationParameter(), "LFO1");
-    select (trigger->getGateParameter()->getModulationParameter(), "LFO2");
-
-    PlayHead playHead;
-    processor->setPlayHead (&playHead);
-    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor->prepareToPlay (sampleRate, blockSize);
-
-    std::unique_ptr<AlxQuorvantineEditor> editor (dynamic_cast<AlxQuorvantineEditor*> (processor->createEditorIfNeeded()));
+    PlayingProcessor playing;
+    auto* editor = dynamic_cast<AlxQuorvantineEditor*> (&playing.getEditor());
     std::vector<AlxStatusView*> views {
         dynamic_cast<AlxLFOPanel*> (editor->getPanel (AlxQuorvantineEditor::lfoSlot))->getView(),
         dynamic_cast<AlxTriggerPanel*> (editor->getPanel (AlxQuorvantineEditor::triggerSlot))->getView(),
@@ -274,35 +306,12 @@ void viewsFrame (benchmark::State& state)
         dynamic_cast<AlxArpPanel*> (editor->getPanel (AlxQuorvantineEditor::arpSlot))->getView(),
     };
 
-    std::atomic<bool> stop { false };
-    std::thread audio ([&]
-                       {
-                           juce::AudioBuffer<float> buffer (2, blockSize);
-                           auto next = std::chrono::steady_clock::now();
-
-                           for (int b = 0; ! stop.load(); ++b)
-                           {
-                               juce::MidiBuffer midi;
-
-                               if (b == 0)
-                                   for (int key : { 60, 64, 67 })
-                                       midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 0);
-
-                               playHead.quarters = b * quartersPerBlock;
-                               {
-                                   const juce::ScopedLock lock (processor->getCallbackLock());
-                                   processor->processBlock (buffer, midi);
-                               }
-
-                               next += std::chrono::microseconds ((long long) (1.0e6 * blockSize / sampleRate));
-                               std::this_thread::sleep_until (next);
-                           }
-                       });
-
     std::vector<juce::Image> images;
 
     for (auto* view : views)
         images.emplace_back (juce::Image::ARGB, view->getWidth(), view->getHeight(), true);
+
+    playing.start();
 
     for (auto _ : state)
     {
@@ -316,17 +325,8 @@ void viewsFrame (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    stop = true;
-    audio.join();
-
+    playing.stop();
     state.SetLabel ("four views, 1/32 steps, both LFOs modulating");
-
-    processor->editorBeingDeleted (editor.get());
-    editor.reset();
-    processor->releaseResources();
-    processor->setPlayHead (nullptr);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    processor.reset();
 }
 } // namespace
 
