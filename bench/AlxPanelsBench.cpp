@@ -1,19 +1,20 @@
 // The editor's live views against the audio thread. The processor plays in real time on an audio
 // thread of its own (blocks of 512 samples at 44.1 kHz, the host's transport playing at 120 beats
 // per minute, a chord held) with the step interval at "1/32" and both LFOs modulating (velocity by
-// LFO 1, gate by LFO 2); the message thread runs meanwhile, first with the editor closed, then
-// with the editor open on the desktop (painted by the framework as a host's window would be).
+// LFO 1, gate by LFO 2).
 //
-// Reported per run (counters):
-//   message_thread_pct   the message thread's CPU time as a share of one core
+// playingPattern/0 and /1: the message thread runs for 6 s, with the editor closed, then open in
+// a host's X window (painted by the framework as on screen). Counters:
+//   message_thread_pct   the message thread's CPU time as a share of one core; open minus closed
+//                        is what the editor costs it (views, controls, painting, the window)
 //   block_us_mean/p99    the audio thread's CPU time per block, mean and 99th percentile
-//   blocks               blocks played
-// and, separately, what one refresh and repaint of the four views costs the message thread while
-// the same pattern plays (viewsFrame): at most one such frame runs per view refresh interval
-// (about 30 a second), so 30 x its time is the views' share of a core at most.
-// Targets: the message thread's share with the editor open (everything it does for the editor:
-// the views' refreshes, the controls, painting) under 3 % of one core; the audio thread's mean
-// block cost with the editor open under 110 % of that with it closed.
+//   blocks               blocks counted (the first 50 left out)
+// viewsFrame: one refresh of each of the four views and the repaint it causes (the editor painted
+// clipped to the view). A view refreshes at most once per AlxStatusView::refreshIntervalMs (about
+// 30 times a second), so 30 x this time bounds the views' share of a core.
+//
+// Targets: the views under 3 % of one core; the audio thread's mean block cost with the editor
+// open under 110 % of that with it closed.
 //
 // Needs a display: run under xvfb-run -a, preferably from a release build.
 
@@ -292,8 +293,9 @@ void playingPattern (benchmark::State& state)
     state.SetLabel (withEditor ? "editor open" : "editor closed");
 }
 
-/** One refresh and one paint of each of the four views (into an image), the pattern playing on
-    the audio thread meanwhile.
+/** One refresh of each of the four views and the repaint it causes: the editor painted into an
+    image, clipped to the view (as the window's peer paints the area a view marks dirty: the
+    editor's background, the panel, the view), the pattern playing on the audio thread meanwhile.
 */
 void viewsFrame (benchmark::State& state)
 {
@@ -306,20 +308,17 @@ void viewsFrame (benchmark::State& state)
         dynamic_cast<AlxArpPanel*> (editor->getPanel (AlxQuorvantineEditor::arpSlot))->getView(),
     };
 
-    std::vector<juce::Image> images;
-
-    for (auto* view : views)
-        images.emplace_back (juce::Image::ARGB, view->getWidth(), view->getHeight(), true);
-
+    juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
     playing.start();
 
     for (auto _ : state)
     {
-        for (size_t i = 0; i < views.size(); ++i)
+        for (auto* view : views)
         {
-            views[i]->refresh();
-            juce::Graphics g (images[i]);
-            views[i]->paintEntireComponent (g, true);
+            view->refresh();
+            juce::Graphics g (image);
+            g.reduceClipRegion (editor->getLocalArea (view, view->getLocalBounds()));
+            editor->paintEntireComponent (g, true);
         }
 
         benchmark::ClobberMemory();
