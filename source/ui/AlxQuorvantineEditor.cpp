@@ -1,6 +1,7 @@
 #include "ui/AlxQuorvantineEditor.h"
 
 #include "core/AlxUtilities.h"
+#include "ui/AlxModulePanels.h"
 #include "ui/AlxUiResources.h"
 
 //==============================================================================
@@ -92,6 +93,14 @@ void AlxQuorvantineEditor::createPanels()
 {
     // Each panel of the editor is created here, with this editor, and handed to setPanel in its
     // slot. A slot without a panel is left out of the layout.
+
+    // The module panels.
+    setPanel (midiSlot, std::make_unique<AlxMidiPanel> (this));
+    setPanel (triggerSlot, std::make_unique<AlxTriggerPanel> (this));
+    setPanel (grooveSlot, std::make_unique<AlxGroovePanel> (this));
+    setPanel (arpSlot, std::make_unique<AlxArpPanel> (this));
+    setPanel (lfoSlot, std::make_unique<AlxLFOPanel> (this));
+    setPanel (synthSlot, std::make_unique<AlxSynthPanel> (this));
 }
 
 void AlxQuorvantineEditor::registerHelpPages()

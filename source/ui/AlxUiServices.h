@@ -80,6 +80,13 @@ public:
     */
     virtual void launchDialog (DialogRequest request, std::function<void (int)> onClosed) = 0;
 
+    /** Message thread. Closes the dialog launched with content at once: the dialog and its
+        content are deleted before this returns (a component that is going away uses it, so that
+        nothing it handed to the dialog outlives it); the dialog's onClosed still runs later, with
+        0. Nothing when content is in no open dialog.
+    */
+    virtual void closeDialog (juce::Component& content) = 0;
+
     //==============================================================================
     /** Message thread. Opens the address in the default web browser; false when that failed. */
     virtual bool openUrl (const juce::URL& url) = 0;
@@ -106,6 +113,7 @@ public:
     void askText (const juce::String& title, const juce::String& message, const juce::String& initialText,
                   juce::Component* associated, std::function<void (std::optional<juce::String>)> onResult) override;
     void launchDialog (DialogRequest request, std::function<void (int)> onClosed) override;
+    void closeDialog (juce::Component& content) override;
     bool openUrl (const juce::URL& url) override;
     void quitApplication() override;
 
