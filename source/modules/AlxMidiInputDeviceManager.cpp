@@ -156,6 +156,11 @@ void AlxMidiInputDeviceManager::closeAllDevices()
         setDeviceOpen (names[i], false);
 }
 
+juce::Array<juce::MidiDeviceInfo> AlxMidiInputDeviceManager::getAvailableDevices() const
+{
+    return backend->getAvailableDevices();
+}
+
 void AlxMidiInputDeviceManager::selectInput (const juce::String& name)
 {
     bool changed = false;

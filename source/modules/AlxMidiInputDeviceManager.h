@@ -74,6 +74,9 @@ public:
     /** Message thread. Closes every open input, the last opened first. */
     virtual void closeAllDevices();
 
+    /** Message thread. The present devices (the MIDI device dialog lists them). */
+    virtual juce::Array<juce::MidiDeviceInfo> getAvailableDevices() const;
+
     /** Any thread but a device thread. Selects the last opened input with that name; an empty or
         unknown name selects none.
     */

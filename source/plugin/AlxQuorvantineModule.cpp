@@ -21,13 +21,19 @@
 #include <cmath>
 
 AlxQuorvantineModule::AlxQuorvantineModule (AlxModuleContainer* c)
+    : AlxQuorvantineModule (c, DeviceLayers {})
+{
+}
+
+AlxQuorvantineModule::AlxQuorvantineModule (AlxModuleContainer* c, DeviceLayers layers)
     : AlxModule (c, AlxModuleId::root, {}),
       keyboardCable (new juce::MidiKeyboardState(), true),
       hostMidiCable (new juce::MidiBuffer(), true),
       inputMidiCable (new juce::MidiBuffer(), true),
       triggerMidiCable (new juce::MidiBuffer(), true),
       synthMidiCable (new juce::MidiBuffer(), true),
-      hostAudioCable (new juce::AudioBuffer<float> (2, 512), true)
+      hostAudioCable (new juce::AudioBuffer<float> (2, 512), true),
+      deviceLayers (std::move (layers))
 {
     // The identity comes from the build (the top-level CMakeLists.txt).
     setVersion ((int) ((JucePlugin_VersionCode >> 16) & 0xff), (int) ((JucePlugin_VersionCode >> 8) & 0xff), ALX_VERSION_BUILD);
@@ -47,8 +53,13 @@ void AlxQuorvantineModule::initialise()
     // The order fixes every parameter id.
     addChild (new AlxProgramModule (container));
     addChild (new AlxTransportModule (container));
-    addChild (new AlxMidiInputGroupModule (container));
-    addChild (new AlxMidiOutputGroupModule (container));
+    AlxMidiInputGroupModule::Setup inputSetup;
+    inputSetup.backend = std::move (deviceLayers.midiInput);
+    AlxMidiOutputGroupModule::Setup outputSetup;
+    outputSetup.backend = std::move (deviceLayers.midiOutput);
+
+    addChild (new AlxMidiInputGroupModule (container, std::move (inputSetup)));
+    addChild (new AlxMidiOutputGroupModule (container, std::move (outputSetup)));
     addChild (new AlxTriggerModule (container));
     addChild (new AlxGrooveModule (container));
     addChild (new AlxArpModule (container));

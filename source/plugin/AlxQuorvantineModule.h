@@ -2,12 +2,16 @@
 
 #include "core/AlxModule.h"
 
+#include <memory>
+
 class AlxArpModule;
 class AlxGrooveModule;
 class AlxHelpModule;
 class AlxLFOGroupModule;
+class AlxMidiInputBackend;
 class AlxMidiInputGroupModule;
 class AlxMidiInputModule;
+class AlxMidiOutputBackend;
 class AlxMidiOutputGroupModule;
 class AlxMidiOutputModule;
 class AlxProgramModule;
@@ -33,7 +37,17 @@ class AlxTriggerModule;
 class AlxQuorvantineModule : public AlxModule
 {
 public:
+    /** The MIDI device layers the two MIDI groups run on; null (the default) uses the system's
+        devices. Tests put fakes here.
+    */
+    struct DeviceLayers
+    {
+        std::unique_ptr<AlxMidiInputBackend> midiInput;
+        std::unique_ptr<AlxMidiOutputBackend> midiOutput;
+    };
+
     explicit AlxQuorvantineModule (AlxModuleContainer* container);
+    AlxQuorvantineModule (AlxModuleContainer* container, DeviceLayers deviceLayers);
     ~AlxQuorvantineModule() override;
 
     /** Creating thread: creates and initialises the modules, then selects program 0. */
@@ -109,4 +123,5 @@ private:
     AlxAudioCable hostAudioCable;
 
     std::atomic<juce::int64> renderedBlocks { 0 };
+    DeviceLayers deviceLayers; // handed to the MIDI groups by initialise
 };

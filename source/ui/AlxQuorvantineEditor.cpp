@@ -5,6 +5,7 @@
 #include "plugin/AlxHelpModule.h"
 #include "ui/AlxHeaderPanel.h"
 #include "ui/AlxHelpPanel.h"
+#include "ui/AlxModulePanels.h"
 #include "ui/AlxUiResources.h"
 
 //==============================================================================
@@ -100,7 +101,13 @@ void AlxQuorvantineEditor::createPanels()
     // Each panel of the editor is created here, with this editor, and handed to setPanel in its
     // slot. A slot without a panel is left out of the layout.
     setPanel (headerSlot, std::make_unique<AlxHeaderPanel> (this));
+    setPanel (midiSlot, std::make_unique<AlxMidiPanel> (this));
+    setPanel (triggerSlot, std::make_unique<AlxTriggerPanel> (this));
+    setPanel (grooveSlot, std::make_unique<AlxGroovePanel> (this));
+    setPanel (arpSlot, std::make_unique<AlxArpPanel> (this));
     setPanel (helpSlot, std::make_unique<AlxHelpPanel> (this));
+    setPanel (lfoSlot, std::make_unique<AlxLFOPanel> (this));
+    setPanel (synthSlot, std::make_unique<AlxSynthPanel> (this));
 }
 
 void AlxQuorvantineEditor::attachHelpPanel()

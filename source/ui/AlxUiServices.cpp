@@ -107,6 +107,14 @@ void AlxJuceUiServices::launchDialog (DialogRequest request, std::function<void 
     }
 }
 
+void AlxJuceUiServices::closeDialog (juce::Component& content)
+{
+    // Deleting a modal window is allowed: the modal manager notices it, ends the modal state and
+    // runs the window's callbacks later, with 0.
+    if (auto* window = content.findParentComponentOfClass<juce::DialogWindow>())
+        delete window;
+}
+
 bool AlxJuceUiServices::openUrl (const juce::URL& url)
 {
     return url.launchInDefaultBrowser();

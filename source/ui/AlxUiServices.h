@@ -89,6 +89,13 @@ public:
     */
     virtual void launchDialog (DialogRequest request, std::function<void (int)> onClosed) = 0;
 
+    /** Message thread. Closes the dialog launched with content at once: the dialog and its
+        content are deleted before this returns (a component that is going away uses it, so that
+        nothing it handed to the dialog outlives it); the dialog's onClosed still runs later, with
+        0. Nothing when content is in no open dialog.
+    */
+    virtual void closeDialog (juce::Component& content) = 0;
+
     //==============================================================================
     /** Message thread. Opens the address in the default web browser; false when that failed. */
     virtual bool openUrl (const juce::URL& url) = 0;
@@ -114,6 +121,7 @@ public:
                       juce::Component* associated, std::function<void (bool)> onResult) override;
     void askText (const TextRequest& request, std::function<void (std::optional<juce::String>)> onResult) override;
     void launchDialog (DialogRequest request, std::function<void (int)> onClosed) override;
+    void closeDialog (juce::Component& content) override;
     bool openUrl (const juce::URL& url) override;
     void quitApplication() override;
 

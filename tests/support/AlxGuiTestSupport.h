@@ -79,8 +79,20 @@ public:
     void launchDialog (DialogRequest request, std::function<void (int)> onClosed) override
     {
         dialogTitles.add (request.title);
-        dialogRequests.push_back (std::move (request));
-        dialogCallbacks.push_back (std::move (onClosed));
+        dialogCallbacks.push_back (onClosed);
+        dialogs.push_back ({ std::move (request), std::move (onClosed) });
+    }
+
+    void closeDialog (juce::Component& content) override
+    {
+        for (auto& dialog : dialogs)
+        {
+            if (dialog.request.content.get() == &content)
+            {
+                dialog.request.content.reset();
+                ++dialogsClosedByCaller;
+            }
+        }
     }
 
     bool openUrl (const juce::URL& url) override
@@ -90,6 +102,24 @@ public:
     }
 
     void quitApplication() override { ++quitRequests; }
+
+    /** Closes dialog number index as its window would: deletes the content, then runs its
+        onClosed with result. False when there is no such dialog or it was closed.
+    */
+    bool finishDialog (size_t index, int result = 0)
+    {
+        if (index >= dialogs.size() || dialogs[index].finished)
+            return false;
+
+        auto& dialog = dialogs[index];
+        dialog.finished = true;
+        dialog.request.content.reset();
+
+        if (auto onClosed = std::move (dialog.onClosed))
+            onClosed (result);
+
+        return true;
+    }
 
     /** Answers the oldest open menu with id (0: dismissed); false when none is open. */
     bool answerMenu (int id)
@@ -157,8 +187,18 @@ public:
     juce::StringArray messageBoxes, okCancelBoxes, okCancelButtons, dialogTitles, urls;
     std::vector<std::function<void (bool)>> okCancelCallbacks;
     std::vector<TextPrompt> textRequests;
-    std::vector<DialogRequest> dialogRequests;
     std::vector<std::function<void (int)>> dialogCallbacks;
+
+    /** Every dialog launched, with its content (kept until finishDialog or closeDialog). */
+    struct Dialog
+    {
+        DialogRequest request;
+        std::function<void (int)> onClosed;
+        bool finished = false;
+    };
+
+    std::vector<Dialog> dialogs;
+    int dialogsClosedByCaller = 0;
     int quitRequests = 0;
 };
 

@@ -338,8 +338,8 @@ TEST_F (StandaloneTest, AudioSettingsOpenADialogWithTheDeviceSelector)
 {
     start();
     window().menuItemSelected (AlxAppMenu::audioSettingsItem, 1);
-    ASSERT_EQ (windowServices().dialogRequests.size(), 1u);
-    const auto& request = windowServices().dialogRequests.front();
+    ASSERT_EQ (windowServices().dialogs.size(), 1u);
+    const auto& request = windowServices().dialogs.front().request;
     EXPECT_EQ (request.title, "Audio Settings");
     EXPECT_NE (dynamic_cast<juce::AudioDeviceSelectorComponent*> (request.content.get()), nullptr);
     EXPECT_EQ (request.content->getBounds().getWidth(), 500);

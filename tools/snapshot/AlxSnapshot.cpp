@@ -1,5 +1,6 @@
 #include "AlxSnapshot.h"
 
+#include "core/AlxMessage.h"
 #include "ui/AlxHelpPanel.h"
 #include "ui/AlxQuorvantineEditor.h"
 
@@ -147,6 +148,10 @@ void AlxSnapshotSession::deliverMessages()
 
     for (int round = 0; round < 4; ++round)
     {
+        // What the blocks posted waits in the audio thread's queue until the message thread
+        // takes it over (a timer does it every few milliseconds): take it over now.
+        alxDeliverDeferredMessages();
+
         // The queue is first in, first out: once the marker has run, everything posted before
         // it has been delivered.
         auto done = std::make_shared<std::atomic<bool>> (false);
