@@ -125,7 +125,31 @@ protected:
         return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
     }
 
-    /** The viewable top-level window named "quorvantine", or 0. */
+    /** The process id a window carries (_NET_WM_PID), or 0. */
+    pid_t windowPid (Window window)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        pid_t result = 0;
+
+        if (XGetWindowProperty (display, window, XInternAtom (display, "_NET_WM_PID", False), 0, 1, False, AnyPropertyType,
+                                &type, &format, &count, &remaining, &data) == Success
+            && data != nullptr)
+        {
+            if (format == 32 && count == 1)
+                result = (pid_t) *reinterpret_cast<unsigned long*> (data);
+
+            XFree (data);
+        }
+
+        return result;
+    }
+
+    /** The viewable top-level window named "quorvantine" of the started process, or 0 (other
+        tests on the same display may show windows of that name).
+    */
     Window findAppWindow()
     {
         Window root = DefaultRootWindow (display), parent = 0, *children = nullptr;
@@ -144,7 +168,7 @@ protected:
             if (XGetWMName (display, children[i], &name) != 0 && name.value != nullptr)
             {
                 if (std::string (reinterpret_cast<const char*> (name.value), name.nitems) == "quorvantine"
-                    && XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+                    && windowPid (children[i]) == pid && XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
                     found = children[i];
 
                 XFree (name.value);

@@ -253,8 +253,9 @@ TEST_F (StandaloneTest, TheWindowShowsTheEditorBelowItsMenuBarAndOpensEachMenu)
     // Each menu of the bar opens as a real popup menu, then closes.
     for (int index = 0; index < 3; ++index)
     {
+        // Checked at once: the popup closes itself when another process (another test on the
+        // same display) has the focus.
         menuBar->showMenu (index);
-        pumpMessages();
 
         int shownMenus = 0;
 
@@ -287,6 +288,12 @@ TEST_F (StandaloneTest, AnEditedPresetNameSurvivesExitAndASecondStart)
     pumpMessages();
     EXPECT_EQ (editorServices().fileRequests.size(), 1u);
     editorServices().answerFile ({});
+
+    // Settings > Midi Settings... reaches the MIDI panel's dialog.
+    window().menuItemSelected (AlxAppMenu::midiSettingsItem, 1);
+    pumpMessages();
+    EXPECT_EQ (editorServices().dialogTitles, juce::StringArray ("Midi Settings"));
+    EXPECT_TRUE (windowServices().dialogTitles.isEmpty()) << "the window opens no MIDI dialog itself";
 
     // File > Exit stores the state as the close button does, then quits.
     window().menuItemSelected (AlxAppMenu::exitItem, 0);
