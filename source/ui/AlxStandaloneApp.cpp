@@ -1,5 +1,7 @@
 #include "ui/AlxStandaloneApp.h"
 
+#include <iostream>
+
 juce::PropertiesFile::Options AlxStandaloneApp::defaultSettingsOptions()
 {
     juce::PropertiesFile::Options options;
@@ -27,6 +29,15 @@ juce::PropertiesFile* AlxStandaloneApp::getSettings() { return settings.getUserS
 
 void AlxStandaloneApp::initialise (const juce::String&)
 {
+    // Without a display the window cannot exist: say so, instead of failing inside the toolkit.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        std::cerr << getApplicationName() << ": no display to show the window on (is DISPLAY set?)" << std::endl;
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+
    #ifdef JucePlugin_PreferredChannelConfigurations
     const juce::StandalonePluginHolder::PluginInOuts channels[] = { JucePlugin_PreferredChannelConfigurations };
     const juce::Array<juce::StandalonePluginHolder::PluginInOuts> configurations (channels, juce::numElementsInArray (channels));

@@ -28,7 +28,9 @@ public:
     bool moreThanOneInstanceAllowed() override;
     void anotherInstanceStarted (const juce::String&) override {}
 
-    /** Creates and shows the window. */
+    /** Creates and shows the window; without a display says so on the standard error and quits
+        with status 1.
+    */
     void initialise (const juce::String& commandLine) override;
 
     /** Deletes the window and writes the settings file. */
