@@ -106,17 +106,3 @@ void repaintEditor (benchmark::State& state)
 BENCHMARK (openEditorFirstTime)->Iterations (1)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (openEditor)->Arg (0)->Arg (1)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (repaintEditor)->Unit (benchmark::kMillisecond);
-
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
-
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -186,17 +186,3 @@ BENCHMARK (buildCompiledInBank)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (furtherInstance)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (furtherInstanceMemory)->Iterations (3)->Unit (benchmark::kMillisecond);
 BENCHMARK (block512With16Voices)->Unit (benchmark::kMicrosecond);
-
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
-
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

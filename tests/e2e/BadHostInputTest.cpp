@@ -2,7 +2,7 @@
 // impossible transport values. Nothing crashes, the sanitizers stay quiet, every block returns
 // in time with finite audio, and well-formed events still play.
 
-#include "alx/testhost/PluginHost.h"
+#include "AlxLoadedPlugin.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -35,37 +35,10 @@ constexpr double quartersPerBlock = blockSize / (sampleRate * 60.0 / bpm);
 // whose work the host's values have made unbounded, not a slow one.
 constexpr std::chrono::milliseconds blockWatchdog { 1000 };
 
-class BadHostInput : public ::testing::Test
+class BadHostInput : public AlxLoadedPluginTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE (host.load (ALX_PLUGIN_SO_PATH)) << host.getLastError();
-        host.open();
-        host.prepare (sampleRate, blockSize);
-    }
-
-    void TearDown() override
-    {
-        if (host.hasEffect())
-            host.release();
-        host.unload();
-    }
-
-    /** Rewrites one stored value of the bank and loads it back, then lets the plug-in's message
-        thread deliver what the change posted, with the host stopped.
-    */
-    void replaceInBank (const std::string& from, const std::string& to)
-    {
-        ASSERT_TRUE (host.replaceInBank (from, to)) << from;
-
-        for (int i = 0; i < 10; ++i)
-        {
-            host.setTransport (bpm, 0.0, false);
-            host.process (blockSize);
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        }
-    }
+    BadHostInput() : AlxLoadedPluginTest (sampleRate, blockSize, bpm) {}
 
     /** One block, timed; its audio must be finite. inTime is cleared when the block overran. */
     ProcessResult timedBlock (const std::function<ProcessResult()>& run, const std::string& what, bool* inTime = nullptr)
@@ -90,7 +63,6 @@ protected:
         return result;
     }
 
-    PluginHost host;
 };
 
 bool hasNoteOn (const ProcessResult& result, int key)

@@ -1,7 +1,7 @@
 // Patterns through the built .so: held notes or a built-in track in, triggered notes out to the
 // host or the built-in synthesiser.
 
-#include "alx/testhost/PluginHost.h"
+#include "AlxLoadedPlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -29,42 +29,10 @@ struct Note
     bool operator== (const Note& o) const { return sample == o.sample && status == o.status && key == o.key; }
 };
 
-class PatternThroughHost : public ::testing::Test
+class PatternThroughHost : public AlxLoadedPluginTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE (host.load (ALX_PLUGIN_SO_PATH)) << host.getLastError();
-        host.open();
-        host.prepare (sampleRate, blockSize);
-    }
-
-    void TearDown() override
-    {
-        if (host.hasEffect())
-            host.release();
-        host.unload();
-    }
-
-    /** Rewrites one stored value of the bank and loads it back. */
-    void replaceInBank (const std::string& from, const std::string& to)
-    {
-        ASSERT_TRUE (host.replaceInBank (from, to)) << from;
-        settle();
-    }
-
-    /** Lets the plug-in's own message thread deliver what a change posted (device and source
-        changes rewind the transport there), with the host stopped.
-    */
-    void settle()
-    {
-        for (int i = 0; i < 10; ++i)
-        {
-            host.setTransport (bpm, 0.0, false);
-            host.process (blockSize);
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        }
-    }
+    PatternThroughHost() : AlxLoadedPluginTest (sampleRate, blockSize, bpm) {}
 
     /** Runs blocks with the host playing from ppq, collecting note-ons and note-offs. */
     std::vector<Note> play (double ppq, int blocks, const std::vector<MidiEvent>& firstBlockIn = {})
@@ -118,7 +86,6 @@ protected:
         return std::sqrt (sum / (double) std::max (count, 1LL));
     }
 
-    PluginHost host;
     std::vector<std::vector<float>> lastAudio;
 };
 
