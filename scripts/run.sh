@@ -32,8 +32,11 @@ fi
 
 if [ "$(id -u)" -eq 0 ]; then
     scripts/install-deps.sh
-else
+elif command -v sudo > /dev/null; then
     sudo scripts/install-deps.sh
+else
+    echo "Installing the packages needs root: run this as root or through sudo." >&2
+    exit 1
 fi
 
 # The build belongs to whoever owns the checkout.
