@@ -772,6 +772,7 @@ TEST (AlxSynth, StealingVoicesForThousandsOfNotesAllocatesNothing)
 
     AlxRig synth (AlxSynth::numVoices);
     juce::AudioBuffer<float> buffer (2, 64);
+    const juce::MidiBuffer noEvents;
 
     for (int note = 0; note < AlxSynth::numVoices; ++note)
         synth.noteOn (1, note, 1.0f);
@@ -786,7 +787,7 @@ TEST (AlxSynth, StealingVoicesForThousandsOfNotesAllocatesNothing)
             synth.noteOff (1, (i * 5) % 128, 1.0f, true);
 
         if (i % 50 == 0)
-            synth.renderNextBlock (buffer, juce::MidiBuffer(), 0, buffer.getNumSamples());
+            synth.renderNextBlock (buffer, noEvents, 0, buffer.getNumSamples());
     }
 
     const auto report = counter.stop();
