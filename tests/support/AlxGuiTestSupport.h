@@ -242,4 +242,41 @@ protected:
 
     static juce::Image paintToImage (juce::Component& component) { return alxtest::paintToImage (component); }
 };
+
+/** The editor open on a fresh processor, with recording services; both go again after the test. */
+class OpenEditorTest : public EditorTest
+{
+protected:
+    void SetUp() override
+    {
+        filter = createFilter();
+        ASSERT_NE (filter, nullptr);
+        editor = openEditor (*filter);
+        ASSERT_NE (editor, nullptr);
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        filter.reset();
+        EditorTest::TearDown();
+    }
+
+    /** The processor the editor opens on: makeFilter's, unless a test needs another kind. */
+    virtual std::unique_ptr<AlxQuorvantineFilter> createFilter() { return makeFilter(); }
+
+    /** The processor's module with id, which the test knows to exist. */
+    template <typename ModuleType>
+    ModuleType& module (int id) const
+    {
+        auto* m = dynamic_cast<ModuleType*> (filter->getModuleContainer()->findModule (id));
+        jassert (m != nullptr);
+        return *m;
+    }
+
+    RecordingUiServices& services() const { return servicesOf (*editor); }
+
+    std::unique_ptr<AlxQuorvantineFilter> filter;
+    std::unique_ptr<AlxQuorvantineEditor> editor;
+};
 } // namespace alxtest

@@ -26,13 +26,12 @@ struct HostPlayHead : public juce::AudioPlayHead
 };
 
 /** An editor with recording services, its header, and the modules the header works with. */
-class HeaderTest : public EditorTest
+class HeaderTest : public OpenEditorTest
 {
 protected:
     void SetUp() override
     {
-        filter = makeFilter();
-        editor = openEditor (*filter);
+        OpenEditorTest::SetUp();
         header = dynamic_cast<AlxHeaderPanel*> (editor->getPanel (AlxQuorvantineEditor::headerSlot));
         ASSERT_NE (header, nullptr);
 
@@ -48,13 +47,9 @@ protected:
 
     void TearDown() override
     {
-        editor.reset();
-        filter.reset();
+        OpenEditorTest::TearDown();
         folder.deleteRecursively();
-        EditorTest::TearDown();
     }
-
-    RecordingUiServices& services() { return servicesOf (*editor); }
 
     void setFloat (AlxParameter* parameter, float x)
     {
@@ -100,8 +95,6 @@ protected:
         pumpMessages();
     }
 
-    std::unique_ptr<AlxQuorvantineFilter> filter;
-    std::unique_ptr<AlxQuorvantineEditor> editor;
     AlxHeaderPanel* header = nullptr;
     AlxTransportModule* transport = nullptr;
     AlxProgramModule* program = nullptr;

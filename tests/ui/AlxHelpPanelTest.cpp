@@ -12,27 +12,18 @@ namespace
 {
 constexpr const char* base = "https://www.orbelin.example/quorvantine";
 
-class HelpTest : public EditorTest
+class HelpTest : public OpenEditorTest
 {
 protected:
     void SetUp() override
     {
-        filter = makeFilter();
-        editor = openEditor (*filter);
+        OpenEditorTest::SetUp();
         panel = dynamic_cast<AlxHelpPanel*> (editor->getPanel (Editor::helpSlot));
         module = dynamic_cast<AlxHelpModule*> (filter->getModuleContainer()->findModule (AlxModuleId::help));
         ASSERT_NE (panel, nullptr);
         ASSERT_NE (module, nullptr);
     }
 
-    void TearDown() override
-    {
-        editor.reset();
-        filter.reset();
-        EditorTest::TearDown();
-    }
-
-    RecordingUiServices& services() { return servicesOf (*editor); }
 
     /** The module panels' sizes in the slots that have no panel of their own yet, so that the
         editor has its full natural size.
@@ -69,8 +60,6 @@ protected:
         pumpMessages();
     }
 
-    std::unique_ptr<AlxQuorvantineFilter> filter;
-    std::unique_ptr<AlxQuorvantineEditor> editor;
     AlxHelpPanel* panel = nullptr;
     AlxHelpModule* module = nullptr;
 };

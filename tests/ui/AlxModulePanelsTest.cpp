@@ -56,31 +56,15 @@ private:
     std::unique_ptr<FakeMidiOutputBackend> outputLayer = std::make_unique<FakeMidiOutputBackend>();
 };
 
-class ModulePanelsTest : public EditorTest
+class ModulePanelsTest : public OpenEditorTest
 {
 protected:
-    void SetUp() override
+    std::unique_ptr<AlxQuorvantineFilter> createFilter() override
     {
-        filter = std::make_unique<FakeDeviceFilter>();
-        filter->initialise();
+        auto f = std::make_unique<FakeDeviceFilter>();
+        f->initialise();
         pumpMessages();
-        editor = openEditor (*filter);
-        ASSERT_NE (editor, nullptr);
-    }
-
-    void TearDown() override
-    {
-        editor.reset();
-        filter.reset();
-        EditorTest::TearDown();
-    }
-
-    template <typename ModuleType>
-    ModuleType& module (int id) const
-    {
-        auto* m = dynamic_cast<ModuleType*> (filter->getModuleContainer()->findModule (id));
-        jassert (m != nullptr);
-        return *m;
+        return f;
     }
 
     template <typename PanelType>
@@ -90,11 +74,6 @@ protected:
         jassert (p != nullptr);
         return *p;
     }
-
-    RecordingUiServices& services() const { return servicesOf (*editor); }
-
-    std::unique_ptr<AlxQuorvantineFilter> filter;
-    std::unique_ptr<Editor> editor;
 };
 
 //==============================================================================

@@ -19,23 +19,9 @@ namespace
 /** Controls on lone parameters and on the real processor's parameters, in an open editor with
     recording services.
 */
-class ParamControlTest : public EditorTest
+class ParamControlTest : public OpenEditorTest
 {
 protected:
-    void SetUp() override
-    {
-        filter = makeFilter();
-        editor = openEditor (*filter);
-        ASSERT_NE (editor, nullptr);
-    }
-
-    void TearDown() override
-    {
-        editor.reset();
-        filter.reset();
-        EditorTest::TearDown();
-    }
-
     template <typename ControlType, typename... Args>
     std::unique_ptr<ControlType> make (AlxParameter* parameter, Args... args)
     {
@@ -58,8 +44,6 @@ protected:
 
     RecordingUiServices& services() const { return servicesOf (*editor); }
 
-    std::unique_ptr<AlxQuorvantineFilter> filter;
-    std::unique_ptr<AlxQuorvantineEditor> editor;
 };
 
 std::vector<int> itemIds (const juce::ComboBox& box)

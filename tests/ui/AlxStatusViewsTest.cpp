@@ -141,34 +141,11 @@ TEST (AlxLFOViewPlot, ABarThatCannotBeMeasuredDrawsNothingAndShortCurvesDrawNoSe
 //==============================================================================
 namespace
 {
-class StatusViewsTest : public EditorTest
+class StatusViewsTest : public OpenEditorTest
 {
 protected:
-    void SetUp() override
-    {
-        filter = makeFilter();
-        editor = openEditor (*filter);
-        ASSERT_NE (editor, nullptr);
-    }
-
-    void TearDown() override
-    {
-        editor.reset();
-        filter.reset();
-        EditorTest::TearDown();
-    }
-
-    template <typename ModuleType>
-    ModuleType& module (int id) const
-    {
-        return *dynamic_cast<ModuleType*> (filter->getModuleContainer()->findModule (id));
-    }
-
     /** Lets the views' refresh timers run. */
     static void waitForRefreshes() { juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * AlxStatusView::refreshIntervalMs); }
-
-    std::unique_ptr<AlxQuorvantineFilter> filter;
-    std::unique_ptr<Editor> editor;
 };
 
 template <typename ViewType>
