@@ -5,6 +5,7 @@
 // parameter of the processor (host and global), as the module panels will.
 
 #include "plugin/AlxFilter.h"
+#include "ui/AlxHelpPanel.h"
 #include "ui/AlxQuorvantineEditor.h"
 
 #include <benchmark/benchmark.h>
@@ -83,11 +84,22 @@ void openEditor (benchmark::State& state)
     state.SetLabel (everyControl ? "with every control" : "as it stands");
 }
 
+/** Arg 0: the editor as a host opens it (help folded); 1: the help panel unfolded on its About
+    page; 2: the stress case with a control for every parameter.
+*/
 void repaintEditor (benchmark::State& state)
 {
     auto filter = makeFilter();
     std::unique_ptr<AlxQuorvantineEditor> editor (dynamic_cast<AlxQuorvantineEditor*> (filter->createEditor()));
-    addEveryControl (*editor, *filter);
+    const auto variant = state.range (0);
+
+    if (variant == 1)
+        if (auto* help = dynamic_cast<AlxHelpPanel*> (editor->getPanel (AlxQuorvantineEditor::helpSlot)))
+            help->setExpanded (true);
+
+    if (variant == 2)
+        addEveryControl (*editor, *filter);
+
     juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
 
     for (auto _ : state)
@@ -97,7 +109,9 @@ void repaintEditor (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    state.SetLabel ((juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()) + ", every control").toStdString());
+    static const char* const names[] = { "help folded", "help unfolded", "every control" };
+    state.SetLabel ((juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()) + ", "
+                     + names[juce::jlimit (0, 2, (int) variant)]).toStdString());
 }
 } // namespace
 
@@ -105,4 +119,4 @@ void repaintEditor (benchmark::State& state)
 // typefaces, glyph caches).
 BENCHMARK (openEditorFirstTime)->Iterations (1)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (openEditor)->Arg (0)->Arg (1)->UseManualTime()->Unit (benchmark::kMillisecond);
-BENCHMARK (repaintEditor)->Unit (benchmark::kMillisecond);
+BENCHMARK (repaintEditor)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);

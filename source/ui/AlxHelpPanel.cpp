@@ -281,7 +281,25 @@ void AlxHelpPanel::paintOverChildren (juce::Graphics& g)
         return;
 
     if (auto page = holder->getDrawable())
-        page->draw (g, 1.0f, juce::AffineTransform::scale (0.4f, 0.39f).translated (0.0f, 20.0f));
+    {
+        const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const auto area = getLocalBounds();
+
+        if (pageImage.isNull() || pageImageIndex != currentPage || pageImageScale != scale || pageImageArea != area)
+        {
+            pageImage = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) area.getWidth() * scale)),
+                                     juce::jmax (1, juce::roundToInt ((float) area.getHeight() * scale)), true);
+            juce::Graphics pageGraphics (pageImage);
+            pageGraphics.addTransform (juce::AffineTransform::scale (scale));
+            page->draw (pageGraphics, 1.0f, juce::AffineTransform::scale (0.4f, 0.39f).translated (0.0f, 20.0f));
+
+            pageImageIndex = currentPage;
+            pageImageScale = scale;
+            pageImageArea = area;
+        }
+
+        g.drawImageTransformed (pageImage, juce::AffineTransform::scale (1.0f / scale));
+    }
 
     if (currentPage == 0)
     {

@@ -124,5 +124,12 @@ private:
     bool collapsible = true;
     juce::String versionSegment;
 
+    // The current page drawn once into an image at the scale it is shown at: drawing the page's
+    // vector picture on every repaint costs more than the rest of the editor.
+    juce::Image pageImage;
+    int pageImageIndex = -1;
+    float pageImageScale = 0.0f;
+    juce::Rectangle<int> pageImageArea;
+
     JUCE_DECLARE_NON_COPYABLE (AlxHelpPanel)
 };
