@@ -91,3 +91,19 @@ double alxParseNumber (const juce::String& text)
 {
     return text.getDoubleValue();
 }
+
+bool alxStartsWithNumber (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+
+    while (juce::CharacterFunctions::isWhitespace (*p))
+        ++p;
+
+    if (*p == '+' || *p == '-')
+        ++p;
+
+    if (*p == '.')
+        ++p;
+
+    return juce::CharacterFunctions::isDigit (*p);
+}

@@ -44,3 +44,8 @@ juce::String alxFormatNumber (const char* printfFormat, double value, size_t buf
     is none; independent of the locale.
 */
 double alxParseNumber (const juce::String& text);
+
+/** Any thread. Whether a text starts with a number: optional blanks, an optional sign, then a
+    digit (or a point and a digit). "-oo dB" or "abc" read as 0 by alxParseNumber, but hold none.
+*/
+bool alxStartsWithNumber (const juce::String& text);

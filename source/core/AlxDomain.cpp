@@ -285,8 +285,9 @@ AlxValue* AlxRealDomain::findByText (const juce::String& textToFind) const
 
 AlxValue* AlxRealDomain::findByNumericText (double x) const
 {
+    // A text without a leading number ("-oo dB") reads as 0 but holds no number.
     for (auto* v : values)
-        if (alxParseNumber (v->getText()) == x)
+        if (const auto text = v->getText(); alxStartsWithNumber (text) && alxParseNumber (text) == x)
             return v;
 
     return nullptr;

@@ -68,8 +68,7 @@ AlxValue* AlxArpModule::getModulatedArpeggio (double position, bool* modulated) 
 
 void AlxArpModule::prepareBlock()
 {
-    doublingSnapshot = AlxLFOGroupModule::takeSnapshot (getDoublingParameter());
-    arpeggioSnapshot = AlxLFOGroupModule::takeSnapshot (getArpeggioParameter());
+    modulation.prepareBlock (*this);
 }
 
 //==============================================================================
@@ -147,10 +146,5 @@ AlxLFOGroupModule* AlxArpModule::getLFOGroupModule() const
 
 AlxValue* AlxArpModule::modulatedValue (int parameterIndex, double position, bool* modulated) const
 {
-    if (AlxAudioThreadScope::isActive())
-        return AlxLFOGroupModule::blockValueOf (getLFOGroupModule(),
-                                                parameterIndex == doublingParameter ? doublingSnapshot : arpeggioSnapshot,
-                                                position, modulated);
-
-    return AlxLFOGroupModule::modulatedValueOf (getLFOGroupModule(), getCurrentProgramParameter (parameterIndex), position, modulated);
+    return modulation.valueAt (*this, getLFOGroupModule(), parameterIndex, position, modulated);
 }

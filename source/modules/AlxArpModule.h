@@ -91,8 +91,8 @@ private:
 
     AlxArpDomainSet* domainSet = nullptr;
 
-    // The block's view of the doubling and note mask (audio thread).
-    AlxModulatedSnapshot doublingSnapshot, arpeggioSnapshot;
+    // The doubling and note mask, and the block's view of them.
+    AlxBlockModulation<2> modulation;
 
     JUCE_DECLARE_NON_COPYABLE (AlxArpModule)
 };

@@ -151,16 +151,12 @@ AlxLFOGroupModule* AlxGrooveModule::getLFOGroupModule() const
 
 AlxValue* AlxGrooveModule::modulatedValue (int parameterIndex, double position, bool* modulated) const
 {
-    if (AlxAudioThreadScope::isActive())
-        return AlxLFOGroupModule::blockValueOf (getLFOGroupModule(), blockSnapshots[parameterIndex / 2], position, modulated);
-
-    return AlxLFOGroupModule::modulatedValueOf (getLFOGroupModule(), getCurrentProgramParameter (parameterIndex), position, modulated);
+    return modulation.valueAt (*this, getLFOGroupModule(), parameterIndex, position, modulated);
 }
 
 void AlxGrooveModule::prepareBlock()
 {
-    for (int parameterIndex : { patternParameter, amountParameter, widthParameter })
-        blockSnapshots[parameterIndex / 2] = AlxLFOGroupModule::takeSnapshot (getCurrentProgramParameter (parameterIndex));
+    modulation.prepareBlock (*this);
 }
 
 void AlxGrooveModule::getTimeSignature (int& numerator, int& denominator) const

@@ -103,8 +103,8 @@ private:
 
     AlxGrooveDomainSet* domainSet = nullptr;
 
-    // The block's view of the pattern, amount and width (audio thread), by parameter index / 2.
-    AlxModulatedSnapshot blockSnapshots[3];
+    // The pattern, amount and width, and the block's view of them.
+    AlxBlockModulation<3> modulation;
 
     JUCE_DECLARE_NON_COPYABLE (AlxGrooveModule)
 };

@@ -171,3 +171,37 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (AlxLFOGroupModule)
 };
+
+//==============================================================================
+/** The one place where a module with modulated parameters (made with
+    addModulatedProgramParameter: each at an even index, its "Mod-" partner right after it) asks
+    for the value in use, and the block's snapshots of them.
+*/
+template <int numModulated>
+class AlxBlockModulation
+{
+public:
+    /** Audio thread, at the start of the trigger's block: every modulated parameter's value and
+        partner, read without locks.
+    */
+    void prepareBlock (const AlxModule& module) noexcept
+    {
+        for (int k = 0; k < numModulated; ++k)
+            snapshots[k] = AlxLFOGroupModule::takeSnapshot (module.getCurrentProgramParameter (2 * k));
+    }
+
+    /** The value in use at position: on the audio thread from the block's snapshot, elsewhere
+        through the locked lookup. modulated may be null.
+    */
+    AlxValue* valueAt (const AlxModule& module, const AlxLFOGroupModule* group, int parameterIndex, double position,
+                       bool* modulated) const
+    {
+        if (AlxAudioThreadScope::isActive())
+            return AlxLFOGroupModule::blockValueOf (group, snapshots[parameterIndex / 2], position, modulated);
+
+        return AlxLFOGroupModule::modulatedValueOf (group, module.getCurrentProgramParameter (parameterIndex), position, modulated);
+    }
+
+private:
+    AlxModulatedSnapshot snapshots[numModulated];
+};

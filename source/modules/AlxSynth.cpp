@@ -124,44 +124,7 @@ void AlxSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& output, int sta
     float* outRight = output.getNumChannels() > 1 ? output.getWritePointer (1, startSample) : nullptr;
     const double length = sound->getLengthInSamples();
 
-    // The common case first: a sounding voice between its attack and its release, on a stereo
-    // sound and output. The same steps as below without the envelope, in local copies the
-    // compiler can keep in registers.
-    int i = 0;
-
-    if (! inAttack && ! inRelease && inRight != nullptr && outRight != nullptr)
-    {
-        const double ratio = playbackRatio;
-        const float gainLeft = leftGain, gainRight = rightGain;
-        double position = readPosition;
-
-        for (; i < numSamples; ++i)
-        {
-            const int p = (int) position;
-            const float a = (float) (position - p);
-            outLeft[i] += (inLeft[p] * (1.0f - a) + inLeft[p + 1] * a) * gainLeft;
-            outRight[i] += (inRight[p] * (1.0f - a) + inRight[p + 1] * a) * gainRight;
-
-            position += ratio;
-
-            if (position > length)
-            {
-                if (! sound->isLooping())
-                {
-                    readPosition = position;
-                    stopNote (0.0f, false);
-                    return;
-                }
-
-                position = 0.0;
-            }
-        }
-
-        readPosition = position;
-        return;
-    }
-
-    for (; i < numSamples; ++i)
+    for (int i = 0; i < numSamples; ++i)
     {
         // 1. Linear interpolation between the two source samples around the read position.
         const int p = (int) readPosition;

@@ -147,9 +147,37 @@ int AlxTransportModule::getRollingState() const noexcept
     if (stateParameter == nullptr || domains == nullptr)
         return armedState;
 
+    return stateOf (stateParameter->getValueWithoutLock());
+}
+
+int AlxTransportModule::stateOf (const AlxValue* value) const noexcept
+{
     auto* states = domains->getTransportStateDomain();
-    auto* value = stateParameter->getValueWithoutLock();
     return value == states->playing ? playingState : value == states->stopped ? stoppedState : armedState;
+}
+
+AlxValue* AlxTransportModule::valueOf (int state) const noexcept
+{
+    auto* states = domains->getTransportStateDomain();
+    return state == playingState ? states->playing : state == stoppedState ? states->stopped : states->armed;
+}
+
+int AlxTransportModule::afterCommand (int state, int code) noexcept
+{
+    using namespace AlxMessageKind;
+
+    switch (code)
+    {
+        case event (transportArmOrStart):
+        case event (transportStart):
+            return state == stoppedState ? armedState : playingState;
+
+        case event (transportStop):
+            return state == playingState ? armedState : stoppedState;
+
+        default: // rewind changes no state
+            return state;
+    }
 }
 
 void AlxTransportModule::fetchPositionInfo (PositionInfo& info)
@@ -438,58 +466,19 @@ bool AlxTransportModule::handleCommand (int kind)
 
     const juce::ScopedLock stateLock (stateParameter->getLock());
 
-    auto* states = domains->getTransportStateDomain();
-    auto* current = getStateValue();
-    const int rolling = getRollingState();
-    int rollingNext = rolling;
+    // 1. The state parameter, as the command table has it (an unchanged value posts nothing).
+    const int current = stateOf (getStateValue());
+    const int rolling = getRollingState(); // before the parameter moves
 
-    switch (code)
-    {
-        case event (transportArmOrStart):
-            if (current == states->stopped)
-                setState (states->armed);
-            else if (current == states->armed)
-                setState (states->playing);
+    if ((code == event (transportStart) && current != stoppedState) || (code == event (transportRewind) && current == playingState))
+        samplePosition = 0.0;
 
-            rollingNext = rolling == stoppedState ? armedState : playingState;
-            break;
+    setState (valueOf (afterCommand (current, code)));
 
-        case event (transportStart):
-            if (current == states->stopped)
-            {
-                setState (states->armed);
-            }
-            else
-            {
-                samplePosition = 0.0;
-                setState (states->playing);
-            }
-
-            rollingNext = rolling == stoppedState ? armedState : playingState;
-            break;
-
-        case event (transportRewind):
-            if (current == states->playing)
-                samplePosition = 0.0;
-            break;
-
-        case event (transportStop):
-            if (current == states->playing)
-                setState (states->armed);
-            else if (current == states->armed)
-                setState (states->stopped);
-
-            rollingNext = rolling == playingState ? armedState : stoppedState;
-            break;
-
-        default:
-            break;
-    }
-
-    // While commands of the host's are still on their way the rolling state is ahead of the
-    // parameter and takes this command too; otherwise it is the parameter.
+    // 2. While commands of the host's are still on their way the rolling state is ahead of the
+    //    parameter and takes this command too; otherwise it is the parameter.
     if (! fromHost)
-        rollingState.store (rollingNext);
+        rollingState.store (afterCommand (rolling, code));
 
     return true;
 }

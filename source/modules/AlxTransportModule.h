@@ -209,6 +209,13 @@ private:
     */
     int getRollingState() const noexcept;
 
+    /** The rolling-state number of a state domain value, and back. */
+    int stateOf (const AlxValue* value) const noexcept;
+    AlxValue* valueOf (int state) const noexcept;
+
+    /** The state that a command (its event byte) leads to from state: the command table. */
+    static int afterCommand (int state, int code) noexcept;
+
     // The audio thread's state while commands of the host's are on their way, and how many of
     // them are (all written under the callback lock).
     std::atomic<int> rollingState { armedState };

@@ -173,8 +173,7 @@ void AlxTriggerModule::prepareBlock()
     if (auto* arp = getArpModule())
         arp->prepareBlock();
 
-    for (int parameterIndex : { intervalParameter, velocityParameter, gateParameter })
-        blockSnapshots[parameterIndex / 2] = AlxLFOGroupModule::takeSnapshot (getCurrentProgramParameter (parameterIndex));
+    modulation.prepareBlock (*this);
 }
 
 void AlxTriggerModule::generateTriggers (const juce::MidiKeyboardState& heldKeys, float inputVelocity,
@@ -410,10 +409,7 @@ AlxMidiInputGroupModule* AlxTriggerModule::getMidiInputGroupModule() const
 //==============================================================================
 AlxValue* AlxTriggerModule::modulatedValue (int parameterIndex, double position, bool* modulated) const
 {
-    if (AlxAudioThreadScope::isActive())
-        return AlxLFOGroupModule::blockValueOf (getLFOGroupModule(), blockSnapshots[parameterIndex / 2], position, modulated);
-
-    return AlxLFOGroupModule::modulatedValueOf (getLFOGroupModule(), getCurrentProgramParameter (parameterIndex), position, modulated);
+    return modulation.valueAt (*this, getLFOGroupModule(), parameterIndex, position, modulated);
 }
 
 AlxPinBase* AlxTriggerModule::getPin (int index) const

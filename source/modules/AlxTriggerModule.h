@@ -216,8 +216,8 @@ private:
     // Scratch of the block path, reused so that a block allocates nothing.
     std::vector<double> triggerTimes, triggerIntervals;
 
-    // The block's view of the step interval, velocity and gate (audio thread), by index / 2.
-    AlxModulatedSnapshot blockSnapshots[3];
+    // The step interval, velocity and gate, and the block's view of them.
+    AlxBlockModulation<3> modulation;
 
     JUCE_DECLARE_NON_COPYABLE (AlxTriggerModule)
 };

@@ -168,6 +168,15 @@ void AlxFilter::changeProgramName (int index, const juce::String& newName)
 }
 
 //==============================================================================
+void AlxFilter::runLockedForWrite (const std::function<void()>& write)
+{
+    // Hosts save during playback: the callback lock for the short write instead of suspending,
+    // so no block (and no note-off of the host) is dropped.
+    const juce::ScopedLock sl (stateCallLock);
+    const juce::ScopedLock callback (getCallbackLock());
+    write();
+}
+
 void AlxFilter::runSuspended (const std::function<void()>& load)
 {
     const juce::ScopedLock sl (stateCallLock);
@@ -184,14 +193,8 @@ void AlxFilter::runSuspended (const std::function<void()>& load)
 
 void AlxFilter::getStateInformation (juce::MemoryBlock& destination)
 {
-    // Hosts save during playback: hold the callback lock for the short write instead of
-    // suspending, so no block (and no note-off of the host) is dropped.
     if (auto* root = getRoot())
-    {
-        const juce::ScopedLock sl (stateCallLock);
-        const juce::ScopedLock callback (getCallbackLock());
-        root->getBankState (destination);
-    }
+        runLockedForWrite ([&] { root->getBankState (destination); });
 }
 
 void AlxFilter::setStateInformation (const void* data, int sizeInBytes)
@@ -375,15 +378,10 @@ bool AlxFilter::saveBankToFile (const juce::File& file)
     if (root == nullptr)
         return false;
 
-    // As the host's state save: the callback lock for the short write of the chunk only, never
-    // while the disk is written.
+    // As the host's state save: locked for the short write of the chunk only, never while the
+    // disk is written.
     juce::MemoryBlock chunk;
-    {
-        const juce::ScopedLock sl (stateCallLock);
-        const juce::ScopedLock callback (getCallbackLock());
-        root->getBankState (chunk);
-    }
-
+    getStateInformation (chunk);
     return alxWriteBankFile (file, chunk, root->getTypeCode());
 }
 
@@ -407,12 +405,11 @@ bool AlxFilter::saveProgramToFile (int programIndex, const juce::File& file)
 
     juce::MemoryBlock chunk;
     juce::String name;
-    {
-        const juce::ScopedLock sl (stateCallLock);
-        const juce::ScopedLock callback (getCallbackLock());
-        root->getProgramState (programIndex, chunk);
-        name = root->getProgramName (programIndex);
-    }
+    runLockedForWrite ([&]
+                       {
+                           root->getProgramState (programIndex, chunk);
+                           name = root->getProgramName (programIndex);
+                       });
 
     return alxWriteProgramFile (file, chunk, root->getTypeCode(), name);
 }

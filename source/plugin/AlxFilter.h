@@ -102,6 +102,9 @@ private:
     /** Runs a state load with processing suspended, restoring the previous state afterwards. */
     void runSuspended (const std::function<void()>& load);
 
+    /** Runs the writing of a state into memory under the callback lock (and the state-call lock). */
+    void runLockedForWrite (const std::function<void()>& write);
+
     bool suspended = false;
     std::unique_ptr<AlxModuleContainer> moduleContainer;
     juce::CriticalSection stateCallLock;

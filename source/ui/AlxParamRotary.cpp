@@ -176,37 +176,6 @@ void AlxParamRotary::refresh()
 }
 
 //==============================================================================
-bool AlxParamRotary::startsWithNumber (const juce::String& text)
-{
-    auto p = text.getCharPointer();
-
-    while (juce::CharacterFunctions::isWhitespace (*p))
-        ++p;
-
-    if (*p == '+' || *p == '-')
-        ++p;
-
-    if (*p == '.')
-        ++p;
-
-    return juce::CharacterFunctions::isDigit (*p);
-}
-
-AlxValue* AlxParamRotary::findValueByNumber (const AlxDomain& domain, double x)
-{
-    for (auto* value : domain.getValues())
-    {
-        const auto text = value->getText();
-
-        // A text without a leading number ("-oo dB") reads as 0 but means no number.
-        if (startsWithNumber (text) && alxParseNumber (text) == x)
-            return value;
-    }
-
-    return nullptr;
-}
-
-//==============================================================================
 void AlxParamRotary::buttonClicked (juce::Button* button)
 {
     if (button == wheelButton.get())
@@ -248,7 +217,7 @@ void AlxParamRotary::labelTextChanged (juce::Label* changed)
 
         // Only an entry that starts with a number is read; anything else just restores the text.
         if (domain != nullptr && startsWithNumber (text))
-            if (auto* value = findValueByNumber (*domain, alxParseNumber (text)))
+            if (auto* value = domain->findByNumericText (alxParseNumber (text)))
                 parameter->setValue (value, AlxChangeSource::userInterface, false, true);
     }
 

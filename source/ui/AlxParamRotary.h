@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AlxDiagnostics.h"
 #include "ui/AlxParamControl.h"
 
 /*  A knob control for long ordered lists (ranges, percentages, gain, velocity, gate): wheel
@@ -35,13 +36,8 @@ public:
     void resized() override;
 
     //==============================================================================
-    /** True when text starts with a number: optional blanks, an optional sign, then a digit (or
-        a point and a digit).
-    */
-    static bool startsWithNumber (const juce::String& text);
-
-    /** The first value whose text starts with a number that equals x, or null. */
-    static AlxValue* findValueByNumber (const AlxDomain& domain, double x);
+    /** True when text starts with a number (alxStartsWithNumber): only such an entry is read. */
+    static bool startsWithNumber (const juce::String& text) { return alxStartsWithNumber (text); }
 
     //==============================================================================
     // The widgets (tests)
