@@ -2,6 +2,7 @@
 
 #include "core/AlxModuleId.h"
 #include "plugin/AlxFilter.h"
+#include "ui/AlxHeaderPanel.h"
 
 namespace
 {
@@ -25,13 +26,10 @@ juce::PopupMenu AlxAppMenu::getMenuForIndex (int topLevelMenuIndex)
     switch (topLevelMenuIndex)
     {
         case 0:
-            menu.addItem (loadBankItem, juce::translate ("Load Preset Bank..."));
-            menu.addItem (loadPresetItem, juce::translate ("Load Preset..."));
-            menu.addSeparator();
-            menu.addItem (saveBankItem, juce::translate ("Save Preset Bank As..."));
-            menu.addItem (savePresetItem, juce::translate ("Save Preset As..."));
-            menu.addSeparator();
-            menu.addItem (renamePresetItem, juce::translate ("Rename Preset..."));
+            // The same items as the header's file menu (the same ids but for renaming).
+            static_assert ((int) loadBankItem == (int) AlxHeaderPanel::loadBankItem && (int) loadPresetItem == (int) AlxHeaderPanel::loadPresetItem
+                           && (int) saveBankItem == (int) AlxHeaderPanel::saveBankItem && (int) savePresetItem == (int) AlxHeaderPanel::savePresetItem);
+            AlxHeaderPanel::addPresetFileItems (menu, renamePresetItem);
             menu.addSeparator();
             menu.addItem (exitItem, juce::translate ("Exit"));
             break;

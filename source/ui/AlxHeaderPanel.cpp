@@ -286,14 +286,19 @@ bool AlxHeaderPanel::handleMessage (void* sender, int kind, int)
 juce::PopupMenu AlxHeaderPanel::createFileMenu()
 {
     juce::PopupMenu menu;
+    addPresetFileItems (menu, renamePresetItem);
+    return menu;
+}
+
+void AlxHeaderPanel::addPresetFileItems (juce::PopupMenu& menu, int renameItem)
+{
     menu.addItem (loadBankItem, juce::translate ("Load Preset Bank..."));
     menu.addItem (loadPresetItem, juce::translate ("Load Preset..."));
     menu.addSeparator();
     menu.addItem (saveBankItem, juce::translate ("Save Preset Bank As..."));
     menu.addItem (savePresetItem, juce::translate ("Save Preset As..."));
     menu.addSeparator();
-    menu.addItem (renamePresetItem, juce::translate ("Rename Preset..."));
-    return menu;
+    menu.addItem (renameItem, juce::translate ("Rename Preset..."));
 }
 
 juce::PopupMenu AlxHeaderPanel::createHelpMenu()

@@ -125,6 +125,11 @@ public:
     static juce::PopupMenu createFileMenu();
     static juce::PopupMenu createHelpMenu();
 
+    /** The preset and bank items of a file menu (the header's, the standalone window's), with
+        the header's ids for the four file operations and renameItem for renaming.
+    */
+    static void addPresetFileItems (juce::PopupMenu& menu, int renameItem);
+
     /** Any thread. The command kind a menu item posts, or 0 for none. */
     static int kindForMenuItem (int itemId);
 
