@@ -161,6 +161,24 @@ public:
         return position >= 0 && position < (int) v.size() ? v[(size_t) position] : nullptr;
     }
 
+    /** How far below a value's position a host's float may lie and still select that value. A
+        host that keeps the float it was given as text, with six decimals ("%.6f") or six
+        significant digits ("%g"), rounds it by up to half a unit of the sixth decimal (5e-7);
+        reading the text back into a float and adding the tolerance round by at most 3e-8 each.
+        One unit of the sixth decimal covers that and stays far below the smallest distance
+        between two positions (1/161).
+    */
+    static constexpr float hostPositionTolerance = 1.0e-6f;
+
+    /** The value a host's float selects: findByPosition, except that a float at most
+        hostPositionTolerance below a value's position selects that value. Null for a float below
+        0 or one that is not a number. The host's calling thread, under the domain's lock.
+    */
+    AlxValue* findByHostPosition (float x) const
+    {
+        return x < 0.0f ? nullptr : findByPosition (x + hostPositionTolerance);
+    }
+
     /** Convenience: a continuous domain (neither index nor display values). */
     bool isContinuous() const { return ! hasIndexValues() && ! hasDisplayValues(); }
 

@@ -306,7 +306,7 @@ void AlxFilter::setParameter (int index, float value)
         return;
     }
 
-    if (auto* found = domain->findByPosition (value))
+    if (auto* found = domain->findByHostPosition (value))
         if (found != p->getValue())
             p->setValue (found, AlxChangeSource::host, false, true);
 }

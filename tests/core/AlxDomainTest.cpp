@@ -127,6 +127,44 @@ TEST (AlxDomain, FindByPositionSelectsTheLastValueAtOrBelow)
     EXPECT_EQ (empty.findByPosition (0.5f), nullptr);
 }
 
+TEST (AlxDomain, AHostFloatRoundedToSixDigitsBelowAPositionStillSelectsItsValue)
+{
+    // Thirteen values: value 4 sits at 0.30769232, which six digits write as 0.307692.
+    ListDomain thirteen (ListDomain::numbered (13));
+    const float four = thirteen.getValueAt (4)->getPosition();
+    const float five = thirteen.getValueAt (5)->getPosition();
+
+    struct Case
+    {
+        float x;
+        int expected; // -1: no value
+    };
+
+    const Case cases[] = {
+        { 0.307692f, 4 },
+        { four - 0.9e-6f, 4 },
+        { four - 2.0e-6f, 3 }, // further below than six digits round: the value below, as before
+        { four, 4 },
+        { (four + five) / 2.0f, 4 },
+        { five - 2.0e-6f, 4 },
+        { 0.0f, 0 },
+        { 1.0f, 12 },
+        { -1.0e-7f, -1 },
+        { -0.01f, -1 },
+        { std::numeric_limits<float>::quiet_NaN(), -1 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (indexOrNone (thirteen.findByHostPosition (c.x)), c.expected) << "x = " << c.x;
+
+    // The domain's own lookup keeps the exact boundary.
+    EXPECT_EQ (indexOrNone (thirteen.findByPosition (0.307692f)), 3);
+
+    ListDomain three (ListDomain::numbered (3));
+    EXPECT_EQ (indexOrNone (three.findByPosition (0.3333333f)), 0);
+    EXPECT_EQ (indexOrNone (three.findByHostPosition (0.333333f)), 1);
+}
+
 TEST (AlxDomain, SteppingStopsAtBothEndsAndTreatsNonPositiveStepsAsZero)
 {
     ListDomain domain (ListDomain::numbered (5));
