@@ -507,6 +507,10 @@ void AlxTransportModule::showRollingState()
     if (stateParameter == nullptr || domains == nullptr)
         return;
 
+    // Most ticks find the display right: they leave the callback lock alone.
+    if (stateParameter->getValueWithoutLock() == valueOf (getRollingState()))
+        return;
+
     bool changed = false;
 
     {
