@@ -163,6 +163,88 @@ TEST_F (PatternThroughHost, AHeldChordSoundsOnTheBuiltInSynthesiserAtTheLevelOfT
     EXPECT_EQ (nonZero, 1) << "silence but for the one sample that keeps hosts from sleeping";
 }
 
+TEST_F (PatternThroughHost, FollowsTheHostsTempoAndTimeSignatureBeyondWhatTheParametersHold)
+{
+    replaceInBank ("<pv i=\"0\" v=\"Track\"/>", "<pv i=\"0\" v=\"VST host\"/>");
+    replaceInBank ("<pv i=\"0\" v=\"Built-in synth\"/>", "<pv i=\"0\" v=\"VST host\"/>");
+    ASSERT_GE (findParameterValue (host, 0, "1/32"), 0) << host.getParameterDisplay (0);
+
+    struct Row
+    {
+        const char* name;
+        double bpm;
+        int numerator, denominator;
+        bool grooved;
+        double quarters;
+        int expectedOffTheGrid;
+    };
+
+    // "1/32" steps (an eighth of a quarter note) of a held key: every step sounds once, on the
+    // grid. With the groove pulling the first beat of every bar late, 7/32 shows its bars of 7/8
+    // of a quarter note: eight in seven quarter notes.
+    const Row rows[] = {
+        { "10 bpm", 10.0, 4, 4, false, 2.0, 0 },
+        { "1200 bpm", 1200.0, 4, 4, false, 16.0, 0 },
+        { "1500 bpm", 1500.0, 4, 4, false, 16.0, 0 },
+        { "7/32 at 120 bpm", 120.0, 7, 32, true, 7.0, 8 },
+    };
+
+    constexpr double step = 0.125;
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+
+        if (row.grooved)
+        {
+            ASSERT_GE (findParameterValue (host, 6, "Beat 1"), 0);
+            ASSERT_GE (findParameterValue (host, 8, "1.00"), 0);
+            ASSERT_GE (findParameterValue (host, 10, "1.00"), 0);
+        }
+
+        settle(); // the host stops: the held keys are let go
+
+        const double samplesPerQuarter = sampleRate * 60.0 / row.bpm;
+        const double samplesPerStep = step * samplesPerQuarter;
+        const auto steps = (long long) (row.quarters / step);
+        const auto end = (long long) std::ceil ((double) steps * samplesPerStep);
+        std::vector<long long> noteOns;
+
+        for (int b = 0; (long long) b * blockSize < end; ++b)
+        {
+            alx::testhost::vst2::VstTimeInfo info {};
+            info.samplePos = (double) b * blockSize;
+            info.sampleRate = sampleRate;
+            info.ppqPos = info.samplePos / samplesPerQuarter;
+            info.tempo = row.bpm;
+            info.timeSigNumerator = row.numerator;
+            info.timeSigDenominator = row.denominator;
+            info.flags = alx::testhost::vst2::kVstTempoValid | alx::testhost::vst2::kVstPpqPosValid
+                       | alx::testhost::vst2::kVstTimeSigValid | alx::testhost::vst2::kVstTransportPlaying;
+            host.setTimeInfo (info);
+
+            for (const auto& e : host.process (blockSize, b == 0 ? std::vector<MidiEvent> { { 0, { 0x90, 60, 100 } } } : std::vector<MidiEvent> {}).midiOut)
+            {
+                const auto sample = (long long) b * blockSize + e.sampleOffset;
+
+                if (e.bytes.size() == 3 && (e.bytes[0] & 0xf0) == 0x90 && e.bytes[2] > 0 && sample < end)
+                    noteOns.push_back (sample);
+            }
+        }
+
+        int offTheGrid = 0;
+
+        for (const auto sample : noteOns)
+        {
+            const auto k = std::llround ((double) sample / samplesPerStep);
+            offTheGrid += sample != (long long) std::floor ((double) k * samplesPerStep + 1.0e-6) ? 1 : 0;
+        }
+
+        EXPECT_EQ ((long long) noteOns.size(), steps);
+        EXPECT_EQ (offTheGrid, row.expectedOffTheGrid);
+    }
+}
+
 //==============================================================================
 /*  The host starts at 0 with a chord held from its first block: the grid point at 0 sounds at
     sample 0 of that very block, and a song renders the same whether the host paces its blocks in
