@@ -7,6 +7,7 @@
 #include "core/AlxModuleId.h"
 #include "core/AlxUtilities.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -304,18 +305,25 @@ void AlxMidiInputModule::readTrack (juce::MidiBuffer& buffer, int numSamples)
 
     auto* transport = getTransportModule();
 
-    if (transport == nullptr || numSamples <= 0 || ! transport->isRolling())
+    if (transport == nullptr || numSamples <= 0)
         return;
 
-    // The position the transport stored for the previous block: it runs after this module.
+    // The transport runs after this module: its block update, run here first, gives this
+    // block's own position (and the host's start or stop in it).
+    transport->updatePosition();
+
+    if (! transport->isRolling())
+        return;
+
     const auto& info = transport->positionInfo;
     const double spq = samplesPerQuarter (transport->sampleRate, info.bpm);
 
     if (spq <= 0.0 || info.timeSigDenominator <= 0)
         return;
 
-    const int quartersPerBar = info.timeSigNumerator * 4 / info.timeSigDenominator;
-    trackRenderer->renderTrack (routing.track, 0, info.ppqPosition, numSamples, spq, quartersPerBar, buffer);
+    const auto quartersPerBar = (juce::int64) info.timeSigNumerator * 4 / info.timeSigDenominator;
+    trackRenderer->renderTrack (routing.track, 0, info.ppqPosition, numSamples, spq,
+                                (int) std::min (quartersPerBar, (juce::int64) std::numeric_limits<int>::max()), buffer);
 }
 
 void AlxMidiInputModule::readDevice (juce::MidiBuffer& buffer, int numSamples, int channel, const juce::String& deviceName)
@@ -375,11 +383,11 @@ void AlxMidiInputModule::handleSyncMessages (juce::MidiBuffer& buffer, int numSa
         if (meta.numBytes < 1 || meta.data[0] < firstSystemStatus)
             continue;
 
-        // A stopped transport ignores the outside world; its state cannot change within a block
-        // (these commands act on the message thread).
+        // A stopped transport ignores the outside world (a Stop earlier in the block counts).
         if (transport->isRollingStopped())
             return;
 
+        // Start, Continue and Stop act in this block, as the host's own start and stop do.
         switch (meta.data[0])
         {
             case songPositionPointer:
@@ -389,15 +397,15 @@ void AlxMidiInputModule::handleSyncMessages (juce::MidiBuffer& buffer, int numSa
 
             case start:
                 setSongPosition (-1);
-                transport->postArmOrStart();
+                transport->armOrStartNow();
                 break;
 
             case continuePlaying:
-                transport->postArmOrStart();
+                transport->armOrStartNow();
                 break;
 
             case stop:
-                transport->postStop (false);
+                transport->stopNow();
                 break;
 
             case timingClock:

@@ -128,7 +128,8 @@ public:
     virtual float getLastVelocity() const;
 
     /** Audio thread. Lets the block's system messages up to numSamples (inclusive) drive the
-        transport; an event after numSamples ends the scan.
+        transport in this block (Start and Continue arm-or-start it, Stop stops it, at once); an
+        event after numSamples ends the scan.
     */
     virtual void handleSyncMessages (juce::MidiBuffer& buffer, int numSamples);
 
@@ -146,7 +147,7 @@ public:
     virtual void setClockCount (int count);
 
     /** Audio thread. Replaces the buffer's content with the chosen source, channel-filtered for
-        the host and devices.
+        the host and devices; a track is read for the block's own position.
     */
     virtual void readSource (juce::MidiBuffer& buffer, int numSamples);
 

@@ -36,15 +36,14 @@ bool isSamePosition (const juce::AudioPlayHead::CurrentPositionInfo& a, const ju
     return a == b && a.timeInSeconds == b.timeInSeconds;
 }
 
-/** A tempo that is not a positive finite number would make every reader divide by zero or
-    propagate NaN; a time-signature part of 0 or less has no bar length. Both fall back to the
-    defaults of a play head that reports nothing. What remains is held to the ranges of the
-    tempo and time-signature parameters, so the work of a block stays bounded (a tempo of 1e9
-    would ask for millions of steps) and no reader's arithmetic overflows.
+/** A negative tempo, or one that is not a finite number, becomes 120; a tempo of exactly 0 stays
+    (time stands still: nothing plays). A time-signature part of 0 or less has no bar length and
+    becomes 4. Every other value of the host's is kept, however slow, fast or odd: the pattern
+    follows the host's own clock, and the readers bound their work per block themselves.
 */
 void replaceUnusableHostValues (juce::AudioPlayHead::CurrentPositionInfo& info) noexcept
 {
-    if (! (std::isfinite (info.bpm) && info.bpm > 0.0))
+    if (! std::isfinite (info.bpm) || info.bpm < 0.0)
         info.bpm = 120.0;
 
     if (info.timeSigNumerator <= 0)
@@ -52,10 +51,6 @@ void replaceUnusableHostValues (juce::AudioPlayHead::CurrentPositionInfo& info) 
 
     if (info.timeSigDenominator <= 0)
         info.timeSigDenominator = 4;
-
-    info.bpm = juce::jlimit (20.0, 999.0, info.bpm);
-    info.timeSigNumerator = juce::jlimit (1, 99, info.timeSigNumerator);
-    info.timeSigDenominator = juce::jlimit (1, 16, info.timeSigDenominator);
 }
 } // namespace
 
@@ -132,6 +127,11 @@ void AlxTransportModule::prepareToPlay (double newSampleRate, int)
 //==============================================================================
 void AlxTransportModule::renderBlock (int)
 {
+    updatePosition();
+}
+
+void AlxTransportModule::updatePosition()
+{
     PositionInfo info; // tempo 120, 4/4, everything else at its default
     fetchPositionInfo (info);
     storePositionInfo (info);
@@ -139,15 +139,24 @@ void AlxTransportModule::renderBlock (int)
 
 int AlxTransportModule::getRollingState() const noexcept
 {
-    // With no command of the host's on its way, the parameter and the rolling state have seen
-    // the same commands: the parameter is the state.
-    if (hostStartsInFlight.load (std::memory_order_acquire) > 0 || hostStopsInFlight.load (std::memory_order_acquire) > 0)
-        return rollingState.load (std::memory_order_acquire);
-
     if (stateParameter == nullptr || domains == nullptr)
         return armedState;
 
-    return stateOf (stateParameter->getValueWithoutLock());
+    // A value that the transport has not taken into account was set from outside: it is the state.
+    auto* shown = stateParameter->getValueWithoutLock();
+
+    if (shown != stateValueSeen.load (std::memory_order_acquire))
+        return stateOf (shown);
+
+    return rollingState.load (std::memory_order_acquire);
+}
+
+void AlxTransportModule::setRollingState (int state) noexcept
+{
+    if (stateParameter != nullptr)
+        stateValueSeen.store (stateParameter->getValueWithoutLock(), std::memory_order_release);
+
+    rollingState.store (state, std::memory_order_release);
 }
 
 int AlxTransportModule::stateOf (const AlxValue* value) const noexcept
@@ -300,25 +309,44 @@ void AlxTransportModule::followHostPlayState (const PositionInfo& info, bool& ch
     if (! changed || state == stoppedState)
         return;
 
-    // The host's start and stop take effect in this block; the commands bring the state
-    // parameter along when they are delivered.
+    // The host's start and stop take effect in this block.
     if (now)
     {
         if (state == armedState)
         {
             samplePosition = 0.0;
-            rollingState.store (playingState);
-            ++hostStartsInFlight;
-            postArmOrStart();
+            applyNow (AlxMessageKind::event (AlxMessageKind::transportArmOrStart));
         }
     }
     else if (state == playingState)
     {
-        rollingState.store (armedState);
-        resetModulesNow();
-        ++hostStopsInFlight;
-        postStop (false);
+        applyNow (AlxMessageKind::event (AlxMessageKind::transportStop));
     }
+}
+
+void AlxTransportModule::armOrStartNow()
+{
+    applyNow (AlxMessageKind::event (AlxMessageKind::transportArmOrStart));
+}
+
+void AlxTransportModule::stopNow()
+{
+    applyNow (AlxMessageKind::event (AlxMessageKind::transportStop));
+}
+
+void AlxTransportModule::applyNow (int code)
+{
+    const int before = getRollingState();
+    const int after = afterCommand (before, code);
+
+    if (code == AlxMessageKind::event (AlxMessageKind::transportStop))
+        resetModulesNow();
+
+    setRollingState (after);
+
+    // The display follows when the message thread gets to it (or at the next tick).
+    if (after != before && stateParameter != nullptr)
+        stateParameter->postMessage (AlxMessageKind::valueChanged | AlxChangeSource::processing);
 }
 
 void AlxTransportModule::rewindNow (const AlxModule* caller)
@@ -414,12 +442,24 @@ void AlxTransportModule::getPositionInfo (PositionInfo& info, int& barToUse, int
 //==============================================================================
 bool AlxTransportModule::handleMessage (void* sender, int kind, int ticks)
 {
-    if (stateParameter != nullptr && sender == static_cast<void*> (stateParameter) && handleCommand (kind))
-        return true;
+    using namespace AlxMessageKind;
+
+    if (stateParameter != nullptr && sender == static_cast<void*> (stateParameter))
+    {
+        if (handleCommand (kind))
+            return true;
+
+        // The audio thread's notice that the state moved in a block.
+        if (kind == (valueChanged | AlxChangeSource::processing))
+        {
+            showRollingState();
+            return true;
+        }
+    }
 
     // Only value messages carry a new tempo or signature; a gesture or wheel-target notice from
     // the same parameter must not rewind the internal clock.
-    if (AlxMessageKind::event (kind) == AlxMessageKind::event (AlxMessageKind::valueChanged))
+    if (event (kind) == event (valueChanged))
     {
         for (auto* parameter : { bpmParameter, timeSigNumeratorParameter, timeSigDenominatorParameter })
         {
@@ -443,44 +483,51 @@ bool AlxTransportModule::handleCommand (int kind)
         && code != event (transportRewind) && code != event (transportStop))
         return false;
 
-    // The sample counter is advanced by the audio thread under the callback lock.
-    const juce::ScopedLock callbackLock (container->getCallbackLock());
-
-    // A command the audio thread posted because the host started or stopped has taken effect
-    // there already (reset included): it only brings the state parameter along.
-    bool fromHost = false;
-
-    if (code == event (transportArmOrStart) && hostStartsInFlight.load() > 0)
-    {
-        --hostStartsInFlight;
-        fromHost = true;
-    }
-    else if (code == event (transportStop) && hostStopsInFlight.load() > 0)
-    {
-        --hostStopsInFlight;
-        fromHost = true;
-    }
-
-    if (code != event (transportArmOrStart) && ! fromHost)
+    if (code != event (transportArmOrStart))
         postReset();
 
-    const juce::ScopedLock stateLock (stateParameter->getLock());
+    {
+        // The rolling state and the sample counter belong to the audio thread, which works
+        // under the callback lock: the command acts on the state it left.
+        const juce::ScopedLock callbackLock (container->getCallbackLock());
+        const int current = getRollingState();
 
-    // 1. The state parameter, as the command table has it (an unchanged value posts nothing).
-    const int current = stateOf (getStateValue());
-    const int rolling = getRollingState(); // before the parameter moves
+        if ((code == event (transportStart) && current != stoppedState) || (code == event (transportRewind) && current == playingState))
+            samplePosition = 0.0;
 
-    if ((code == event (transportStart) && current != stoppedState) || (code == event (transportRewind) && current == playingState))
-        samplePosition = 0.0;
+        setRollingState (afterCommand (current, code));
+    }
 
-    setState (valueOf (afterCommand (current, code)));
-
-    // 2. While commands of the host's are still on their way the rolling state is ahead of the
-    //    parameter and takes this command too; otherwise it is the parameter.
-    if (! fromHost)
-        rollingState.store (afterCommand (rolling, code));
-
+    showRollingState();
     return true;
+}
+
+void AlxTransportModule::showRollingState()
+{
+    if (stateParameter == nullptr || domains == nullptr)
+        return;
+
+    // Most ticks find the display right: they leave the callback lock alone.
+    if (stateParameter->getValueWithoutLock() == valueOf (getRollingState()))
+        return;
+
+    bool changed = false;
+
+    {
+        const juce::ScopedLock callbackLock (container->getCallbackLock());
+        auto* value = valueOf (getRollingState());
+        changed = stateParameter->getValueWithoutLock() != value;
+
+        if (changed)
+            stateParameter->setValue (value, 0, false, false);
+
+        setRollingState (stateOf (value));
+    }
+
+    // An unchanged value posts nothing, a changed one a value-changed message with the internal
+    // source, as setting it with notification would.
+    if (changed)
+        stateParameter->postMessage (AlxMessageKind::valueChanged | AlxChangeSource::internal);
 }
 
 void AlxTransportModule::handleTimingChange (AlxParameter* parameter, int kind)
@@ -512,6 +559,9 @@ void AlxTransportModule::handleTimingChange (AlxParameter* parameter, int kind)
 
 void AlxTransportModule::timerCallback()
 {
+    // A notice lost in a full queue leaves the display behind until here.
+    showRollingState();
+
     if (stateParameter != nullptr)
         stateParameter->postMessage (AlxMessageKind::transportTick);
 }
@@ -526,11 +576,6 @@ AlxParameter* AlxTransportModule::getStateParameter() const { return stateParame
 AlxValue* AlxTransportModule::getStateValue() const
 {
     return stateParameter != nullptr ? stateParameter->getValue() : nullptr;
-}
-
-void AlxTransportModule::setState (AlxValue* value)
-{
-    stateParameter->setValue (value, 0, false, true);
 }
 
 bool AlxTransportModule::isPlaying() const

@@ -16,13 +16,15 @@
     internal sample counter. Start, stop and rewind arrive as command messages on the state
     parameter and act on the message thread.
 
-    Two views of the state. The state parameter is what the editor shows; it changes when a
-    command is delivered on the message thread. The rolling state is what the audio thread
-    plays: it follows every delivered command too, but the host's own starts and stops take
-    effect in the block in which the host makes them (and a host stop resets the modules in
-    that block), whatever the message thread is doing; the commands they post only bring the
-    parameter along. So the first grid point at the host's start sounds, and an offline render
-    plays exactly what real time plays.
+    Two views of the state. The rolling state is what the audio thread plays and what every
+    transition starts from; it lives in the audio thread's own members. The state parameter
+    shows it: the message thread brings the parameter along when a notice of a change arrives,
+    and on every tick. The host's starts and stops, and MIDI Start, Continue and Stop, take
+    effect in the block that carries them (a stop resets the modules in that block); commands
+    from the editor act on the rolling state when they are delivered. So a notice that comes
+    late, or is lost in a full queue, only makes the display late: what plays, and which state
+    follows, never depends on it, and an offline render plays exactly what real time plays. A
+    value set on the state parameter from outside is taken over as the rolling state.
 
     Pins: none.
 
@@ -80,15 +82,23 @@ public:
     */
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
 
-    /** Audio thread: fetchPositionInfo, then storePositionInfo. */
+    /** Audio thread: updatePosition. */
     void renderBlock (int numSamples) override;
+
+    /** Audio thread: the block update, fetchPositionInfo then storePositionInfo. Run again in
+        the same block it finds nothing new and changes nothing, so a module that runs before
+        the transport may run it to read the block's own position.
+    */
+    void updatePosition();
 
     /** Message thread: commands from the state parameter, value changes of the tempo and
         time-signature parameters; everything else goes to the base (reset broadcast).
     */
     bool handleMessage (void* sender, int kind, int ticks) override;
 
-    /** Message thread: posts the tick through the state parameter. */
+    /** Message thread: shows the rolling state on the state parameter, then posts the tick
+        through it.
+    */
     void timerCallback() override;
 
     //==============================================================================
@@ -112,12 +122,14 @@ public:
     /** Any thread (takes the callback lock): copies the stored position out. */
     virtual void getPositionInfo (PositionInfo& info, int& bar, int& beat, bool& hostSynced) const;
 
-    /** Audio thread: compares the host's play state with the stored one and turns a change
-        into a command (Armed host start: arm-or-start; Playing host stop: stop).
+    /** Audio thread: compares the host's play state with the stored one and acts on a change
+        at once (Armed host start: counter to 0 and arm-or-start; Playing host stop: stop).
     */
     virtual void followHostPlayState (const PositionInfo& info, bool& changed, bool& hostPlaying);
 
-    /** Any thread: the state parameter's value is the domain's playing / armed / stopped value. */
+    /** Any thread: the state parameter's value (what the editor shows) is the domain's
+        playing / armed / stopped value.
+    */
     virtual bool isPlaying() const;
     virtual bool isArmed() const;
     virtual bool isStopped() const;
@@ -135,7 +147,9 @@ public:
     virtual void setTimeSigDenominator (int denominator);
     virtual int getTimeSigDenominator() const;
 
-    /** Any thread: the commands, acted on when delivered on the message thread. */
+    /** Any thread: the commands, acted on when delivered on the message thread (from the state
+        they find there: a host's or MIDI start or stop taken meanwhile counts).
+    */
     virtual void postArmOrStart();
     virtual void postStart();
     virtual void postRewind();
@@ -145,6 +159,14 @@ public:
 
     /** Any thread: posts the reset broadcast to every module. */
     virtual void postReset();
+
+    /** Audio thread: what the arm-or-start and stop commands do, at once and without a message
+        (MIDI Start and Continue, MIDI Stop): the rolling state moves as the command table says,
+        a stop resets every module after its next block, and a notice brings the state
+        parameter along later.
+    */
+    void armOrStartNow();
+    void stopNow();
 
     /** Audio thread: what the rewind command does, at once and without a message: a rolling
         transport goes back to position 0, and every module but the caller (which does its own
@@ -190,7 +212,6 @@ private:
     bool handleCommand (int kind);
     void handleTimingChange (AlxParameter* parameter, int kind);
     AlxValue* getStateValue() const;
-    void setState (AlxValue* value);
 
     enum RollingState
     {
@@ -204,10 +225,21 @@ private:
     */
     void resetModulesNow (const AlxModule* except = nullptr);
 
-    /** The rolling state: the state parameter's value, unless commands of the host's are on
-        their way; then the state the audio thread moved to.
-    */
+    /** The rolling state (a value set on the state parameter from outside counts at once). */
     int getRollingState() const noexcept;
+
+    /** Callback lock held: the rolling state becomes state; the parameter's value is taken
+        into account.
+    */
+    void setRollingState (int state) noexcept;
+
+    /** Audio thread: a command's transition at once (stop also resets every module), with a
+        notice for the display when the state changed.
+    */
+    void applyNow (int code);
+
+    /** Message thread: the state parameter shows the rolling state (announced when it changed). */
+    void showRollingState();
 
     /** The rolling-state number of a state domain value, and back. */
     int stateOf (const AlxValue* value) const noexcept;
@@ -216,11 +248,10 @@ private:
     /** The state that a command (its event byte) leads to from state: the command table. */
     static int afterCommand (int state, int code) noexcept;
 
-    // The audio thread's state while commands of the host's are on their way, and how many of
-    // them are (all written under the callback lock).
+    // The audio thread's own state, and the state parameter's value it has taken into account
+    // (both written under the callback lock).
     std::atomic<int> rollingState { armedState };
-    std::atomic<int> hostStartsInFlight { 0 };
-    std::atomic<int> hostStopsInFlight { 0 };
+    std::atomic<AlxValue*> stateValueSeen { nullptr };
 
     AlxTransportDomainSet* domains = nullptr;
     AlxParameter* bpmParameter = nullptr;

@@ -38,6 +38,23 @@ constexpr juce::int64 latestNoteOffPosition = std::numeric_limits<int>::max() / 
 /** The most windows one block scans: 512 quarter notes, half a minute at the fastest tempo. */
 constexpr juce::int64 maxWindowsPerBlock = 65536;
 
+/** Relative difference within which two positions, or a product and a whole sample, count as
+    equal: far above the rounding errors of a double's arithmetic (about 1e-16), far below a
+    sample.
+*/
+constexpr double roundingTolerance = 1.0e-12;
+
+/** The sample of a position on the transport's sample time line: floor (position * samples per
+    quarter note), where a product that falls short of a whole sample by no more than rounding
+    error counts as that sample. Block starts, note-ons and note-offs all go through here, so a
+    grid point that lies on a sample is placed on it, whatever the rounding of its factors.
+*/
+double sampleAt (double position, double samplesPerBeat) noexcept
+{
+    const double x = position * samplesPerBeat;
+    return std::floor (x + std::abs (x) * roundingTolerance);
+}
+
 /** The first index of x's grid at or after position: ceil (position / x). */
 double firstGridIndex (double position, double x) noexcept
 {
@@ -110,6 +127,7 @@ void AlxTriggerModule::prepareToPlay (double, int)
     lastNoteLength = 0;
     lastTriggerBeat.store (0.0);
     lastTriggerVelocity = 0.0f;
+    lastBlockEndPosition = std::numeric_limits<double>::quiet_NaN();
 
     // Find the neighbours now, so that no block has to search for them.
     getTransportModule();
@@ -189,16 +207,31 @@ void AlxTriggerModule::generateTriggers (const juce::MidiKeyboardState& heldKeys
     if (! (samplesPerBeat > 0.0))
         return;
 
-    // 1., 2. The block's range, in grooved time.
-    const double startPosition = transport->positionInfo.ppqPosition;
+    // 1., 2. The block's range, in grooved time. A host position that differs from where the
+    //    last block ended by rounding only continues it exactly, so that every grid point at the
+    //    seam falls into one block, not two or none.
+    double startPosition = transport->positionInfo.ppqPosition;
+
+    if (std::abs (startPosition - lastBlockEndPosition) <= std::abs (startPosition) * roundingTolerance)
+        startPosition = lastBlockEndPosition;
+
     const double endPosition = startPosition + numSamples / samplesPerBeat;
+    lastBlockEndPosition = endPosition;
     auto* groove = getGrooveModule();
     const double groovedStart = groove != nullptr ? groove->applyGroove (startPosition) : startPosition;
     const double groovedEnd = groove != nullptr ? groove->applyGroove (endPosition) : endPosition;
 
-    // 3. Samples per grooved quarter note across this block (only used when there are triggers,
-    //    so the range is not empty).
-    const double samplesPerGroovedBeat = numSamples / (groovedEnd - groovedStart);
+    // 3. The block's grooved time spread linearly over its real time (only used when there are
+    //    triggers, so the grooved range is not empty); where the groove leaves the block's range
+    //    as it is, a grooved position is its own real position, exactly.
+    const bool ungrooved = groovedStart == startPosition && groovedEnd == endPosition;
+    const double realPerGrooved = (endPosition - startPosition) / (groovedEnd - groovedStart);
+
+    auto sampleOfGrooved = [&] (double grooved)
+    {
+        const double real = ungrooved ? grooved : startPosition + (grooved - groovedStart) * realPerGrooved;
+        return sampleAt (real, samplesPerBeat);
+    };
 
     // 4. The triggers, never more than the storage reserved for them.
     scanTriggerTimes (groovedStart, groovedEnd, triggerTimes, triggerIntervals, (std::size_t) reservedTriggers, maxWindowsPerBlock);
@@ -217,10 +250,17 @@ void AlxTriggerModule::generateTriggers (const juce::MidiKeyboardState& heldKeys
         const float velocity = (float) (velocityValue != nullptr ? velocityValue->getNumber() : 0.0) * velocityScale;
         const double gate = gateValue != nullptr ? gateValue->getNumber() : 0.0;
 
+        // The note-on on its grid point, the note-off gate steps later: both from the whole step
+        // index in one expression, so a note at 100 % ends on the very sample on which the next
+        // step starts, and rounding never moves a note-on before its grid point.
+        const double step = std::round (t / interval);
+        const double noteOn = sampleOfGrooved (t);
+        const double noteOff = sampleOfGrooved ((step + gate) * interval);
+
         lastTriggerVelocity = velocity;
-        lastNoteLength = saturatingInt (getNoteLength (gate * interval, samplesPerGroovedBeat, samplesPerBeat));
+        lastNoteLength = saturatingInt (getNoteLength (noteOff - noteOn, gate * interval, samplesPerBeat));
         lastTriggerBeat.store (t);
-        lastNoteOnSample = std::trunc ((t - groovedStart) * samplesPerGroovedBeat) + blockStartSample;
+        lastNoteOnSample = noteOn;
 
         emitNotes (shapeChord (keys, t), velocity, out, lastNoteOnSample, lastNoteLength, &notesEmitted);
     }
@@ -424,13 +464,13 @@ double AlxTriggerModule::intervalAt (double position) const
     return value != nullptr ? value->getNumber() : 0.0;
 }
 
-double AlxTriggerModule::getNoteLength (double groovedLength, double samplesPerGroovedBeat, double samplesPerBeat)
+double AlxTriggerModule::getNoteLength (double samples, double groovedLength, double samplesPerBeat)
 {
     // The block's rate of grooved time stands for the whole note. Where the groove holds time
     // nearly still in the block (a zone whose shift equals its half-width) that rate is huge and
     // the note would last for hours. The groove moves no position by more than half a quarter
     // note, so any grooved length passes in at most one quarter note more of real time.
-    return std::min (groovedLength * samplesPerGroovedBeat, (groovedLength + 1.0) * samplesPerBeat);
+    return std::min (samples, (groovedLength + 1.0) * samplesPerBeat);
 }
 
 double AlxTriggerModule::getSamplesPerBeat (const AlxTransportModule& transport) const
@@ -446,7 +486,7 @@ double AlxTriggerModule::getBlockStartSample() const
     if (transport == nullptr)
         return 0.0;
 
-    return std::floor (getSamplesPerBeat (*transport) * transport->positionInfo.ppqPosition);
+    return sampleAt (transport->positionInfo.ppqPosition, getSamplesPerBeat (*transport));
 }
 
 AlxNoteSet AlxTriggerModule::shapeChord (const AlxNoteSet& keys, double position) const

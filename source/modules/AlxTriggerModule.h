@@ -8,6 +8,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <limits>
 #include <vector>
 
 class AlxArpModule;
@@ -184,15 +185,19 @@ private:
     /** The number of the interval in use at position, 0 when there is none. */
     double intervalAt (double position) const;
 
-    /** Note length in samples of groovedLength grooved quarter notes: at the block's rate of
-        grooved time, but never longer than the groove's largest shift allows.
+    /** Note length in samples, from note-on to note-off at the block's rate of grooved time, of
+        a note groovedLength grooved quarter notes long: never longer than the groove's largest
+        shift allows.
     */
-    static double getNoteLength (double groovedLength, double samplesPerGroovedBeat, double samplesPerBeat);
+    static double getNoteLength (double samples, double groovedLength, double samplesPerBeat);
 
     /** The transport's samples per quarter note, or 0 when tempo or rate are unusable. */
     double getSamplesPerBeat (const AlxTransportModule& transport) const;
 
-    /** floor (samples per quarter note * position in quarter notes) of the current block. */
+    /** The current block's start on the transport's sample time line: floor (samples per quarter
+        note * position in quarter notes), a product short of a whole sample by rounding error
+        counting as that sample.
+    */
     double getBlockStartSample() const;
 
     /** The notes that the arpeggiator makes of keys at position. */
@@ -212,6 +217,9 @@ private:
     juce::int32 lastNoteLength = 0;
     std::atomic<double> lastTriggerBeat { 0.0 };
     float lastTriggerVelocity = 0.0f;
+
+    // Where the last block with the transport rolling ended, in quarter notes (audio thread).
+    double lastBlockEndPosition = std::numeric_limits<double>::quiet_NaN();
 
     // Scratch of the block path, reused so that a block allocates nothing.
     std::vector<double> triggerTimes, triggerIntervals;

@@ -163,14 +163,105 @@ TEST_F (PatternThroughHost, AHeldChordSoundsOnTheBuiltInSynthesiserAtTheLevelOfT
     EXPECT_EQ (nonZero, 1) << "silence but for the one sample that keeps hosts from sleeping";
 }
 
+TEST_F (PatternThroughHost, FollowsTheHostsTempoAndTimeSignatureBeyondWhatTheParametersHold)
+{
+    replaceInBank ("<pv i=\"0\" v=\"Track\"/>", "<pv i=\"0\" v=\"VST host\"/>");
+    replaceInBank ("<pv i=\"0\" v=\"Built-in synth\"/>", "<pv i=\"0\" v=\"VST host\"/>");
+    ASSERT_GE (findParameterValue (host, 0, "1/32"), 0) << host.getParameterDisplay (0);
+
+    struct Row
+    {
+        const char* name;
+        double bpm;
+        int numerator, denominator;
+        bool grooved;
+        double quarters;
+        int expectedOffTheGrid;
+    };
+
+    // "1/32" steps (an eighth of a quarter note) of a held key: every step sounds once, on the
+    // grid. With the groove pulling the first beat of every bar late, 7/32 shows its bars of 7/8
+    // of a quarter note: eight in seven quarter notes.
+    const Row rows[] = {
+        { "10 bpm", 10.0, 4, 4, false, 2.0, 0 },
+        { "1200 bpm", 1200.0, 4, 4, false, 16.0, 0 },
+        { "1500 bpm", 1500.0, 4, 4, false, 16.0, 0 },
+        { "7/32 at 120 bpm", 120.0, 7, 32, true, 7.0, 8 },
+    };
+
+    constexpr double step = 0.125;
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+
+        if (row.grooved)
+        {
+            ASSERT_GE (findParameterValue (host, 6, "Beat 1"), 0);
+            ASSERT_GE (findParameterValue (host, 8, "1.00"), 0);
+            ASSERT_GE (findParameterValue (host, 10, "1.00"), 0);
+        }
+
+        settle(); // the host stops: the held keys are let go
+
+        const double samplesPerQuarter = sampleRate * 60.0 / row.bpm;
+        const double samplesPerStep = step * samplesPerQuarter;
+        const auto steps = (long long) (row.quarters / step);
+        const auto end = (long long) std::ceil ((double) steps * samplesPerStep);
+        std::vector<long long> noteOns;
+
+        for (int b = 0; (long long) b * blockSize < end; ++b)
+        {
+            alx::testhost::vst2::VstTimeInfo info {};
+            info.samplePos = (double) b * blockSize;
+            info.sampleRate = sampleRate;
+            info.ppqPos = info.samplePos / samplesPerQuarter;
+            info.tempo = row.bpm;
+            info.timeSigNumerator = row.numerator;
+            info.timeSigDenominator = row.denominator;
+            info.flags = alx::testhost::vst2::kVstTempoValid | alx::testhost::vst2::kVstPpqPosValid
+                       | alx::testhost::vst2::kVstTimeSigValid | alx::testhost::vst2::kVstTransportPlaying;
+            host.setTimeInfo (info);
+
+            for (const auto& e : host.process (blockSize, b == 0 ? std::vector<MidiEvent> { { 0, { 0x90, 60, 100 } } } : std::vector<MidiEvent> {}).midiOut)
+            {
+                const auto sample = (long long) b * blockSize + e.sampleOffset;
+
+                if (e.bytes.size() == 3 && (e.bytes[0] & 0xf0) == 0x90 && e.bytes[2] > 0 && sample < end)
+                    noteOns.push_back (sample);
+            }
+        }
+
+        int offTheGrid = 0;
+
+        for (const auto sample : noteOns)
+        {
+            const auto k = std::llround ((double) sample / samplesPerStep);
+            offTheGrid += sample != (long long) std::floor ((double) k * samplesPerStep + 1.0e-6) ? 1 : 0;
+        }
+
+        EXPECT_EQ ((long long) noteOns.size(), steps);
+        EXPECT_EQ (offTheGrid, row.expectedOffTheGrid);
+    }
+}
+
 //==============================================================================
 /*  The host starts at 0 with a chord held from its first block: the grid point at 0 sounds at
     sample 0 of that very block, and a song renders the same whether the host paces its blocks in
-    real time (the plug-in's message thread keeps up) or runs them back to back (an export).
+    real time (the plug-in's message thread keeps up) or runs them back to back (an export). The
+    same when the host stands still and a MIDI Start in the first block starts the song.
 */
 namespace
 {
-std::vector<Note> renderSongThroughHost (bool paced, int blocks)
+const std::vector<MidiEvent> heldChord = { { 0, { 0x90, 60, 100 } }, { 0, { 0x90, 64, 100 } }, { 0, { 0x90, 67, 100 } } };
+
+enum class SongStart
+{
+    hostPlays,       // the host's transport plays from 0
+    midiStartMessage // the host stands still; MIDI Start comes with the chord
+};
+
+std::vector<Note> renderSongThroughHost (bool paced, int blocks, SongStart songStart = SongStart::hostPlays)
 {
     PluginHost host;
 
@@ -198,14 +289,26 @@ std::vector<Note> renderSongThroughHost (bool paced, int blocks)
     host.setChunk (std::vector<std::uint8_t> (text.begin(), text.end()), false);
     host.prepare (sampleRate, blockSize);
 
-    const std::vector<MidiEvent> chord = { { 0, { 0x90, 60, 100 } }, { 0, { 0x90, 64, 100 } }, { 0, { 0x90, 67, 100 } } };
+    auto firstBlock = heldChord;
+
+    if (songStart == SongStart::midiStartMessage)
+        firstBlock.insert (firstBlock.begin(), MidiEvent { 0, { 0xfa } });
+
     std::vector<Note> notes;
 
     for (int b = 0; b < blocks; ++b)
     {
-        const double ppq = b * quartersPerBlock;
-        host.setTransport (bpm, ppq, true, ppq * sampleRate * 60.0 / bpm);
-        const auto result = host.process (blockSize, b == 0 ? chord : std::vector<MidiEvent> {});
+        if (songStart == SongStart::hostPlays)
+        {
+            const double ppq = b * quartersPerBlock;
+            host.setTransport (bpm, ppq, true, ppq * sampleRate * 60.0 / bpm);
+        }
+        else
+        {
+            host.setTransport (bpm, 0.0, false);
+        }
+
+        const auto result = host.process (blockSize, b == 0 ? firstBlock : std::vector<MidiEvent> {});
 
         for (const auto& e : result.midiOut)
             notes.push_back ({ (long long) b * blockSize + e.sampleOffset, e.bytes.empty() ? 0 : e.bytes[0],
@@ -238,4 +341,75 @@ TEST (PatternAtTheHostsStart, ASongRendersTheSameBackToBackAsInRealTime)
 
     EXPECT_GE (realTime.size(), 200u) << "the chord struck on the program's grid for half a minute";
     EXPECT_EQ (exported, realTime);
+}
+
+TEST (PatternAtTheHostsStart, AMidiStartWithAKeyInItsBlockPlaysFromGridPointZeroPacedOrBackToBack)
+{
+    const int blocks = (int) std::ceil (4.0 * sampleRate / blockSize); // 4 seconds
+    const auto realTime = renderSongThroughHost (true, blocks, SongStart::midiStartMessage);
+    const auto exported = renderSongThroughHost (false, blocks, SongStart::midiStartMessage);
+
+    ASSERT_FALSE (exported.empty()) << "rendered back to back, the song plays";
+    EXPECT_EQ (exported.front().sample, 0);
+    EXPECT_EQ (exported.front().status & 0xf0, 0x90);
+    EXPECT_GE (exported.size(), 40u);
+    EXPECT_EQ (exported, realTime);
+}
+
+//==============================================================================
+/*  The factory default plays the demonstration chords into the pattern: the first chord sounds
+    at sample 0 of the host's first playing block, and every note-on, chord changes included,
+    sits on the step grid.
+*/
+TEST (PatternAtTheHostsStart, TheDemonstrationTrackSoundsFromSampleZeroAndEveryNoteOnOnTheStepGrid)
+{
+    PluginHost host;
+    ASSERT_TRUE (host.load (ALX_PLUGIN_SO_PATH)) << host.getLastError();
+    host.open();
+
+    // The factory default, with the pattern going to the host.
+    auto chunk = host.getChunk (false);
+    std::string text (chunk.begin(), chunk.end());
+    const std::string synth = "<pv i=\"0\" v=\"Built-in synth\"/>";
+    const auto at = text.find (synth);
+    ASSERT_NE (at, std::string::npos);
+    text.replace (at, synth.size(), "<pv i=\"0\" v=\"VST host\"/>");
+    host.setChunk (std::vector<std::uint8_t> (text.begin(), text.end()), false);
+    host.prepare (sampleRate, blockSize);
+
+    const std::pair<std::string, double> steps[] = { { "1/4", 1.0 }, { "1/8", 0.5 }, { "1/16", 0.25 }, { "1/32", 0.125 } };
+    double step = 0.0;
+
+    for (const auto& [stepText, quarters] : steps)
+        if (host.getParameterDisplay (0) == stepText)
+            step = quarters;
+
+    ASSERT_GT (step, 0.0) << "the default step " << host.getParameterDisplay (0);
+
+    // Sixteen bars: every chord of the track.
+    const double samplesPerStep = step * sampleRate * 60.0 / bpm;
+    const int blocks = (int) std::ceil (64.0 / quartersPerBlock);
+    std::vector<long long> noteOns;
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        const double ppq = b * quartersPerBlock;
+        host.setTransport (bpm, ppq, true, ppq * sampleRate * 60.0 / bpm);
+
+        for (const auto& e : host.process (blockSize).midiOut)
+            if (e.bytes.size() == 3 && (e.bytes[0] & 0xf0) == 0x90 && e.bytes[2] > 0)
+                noteOns.push_back ((long long) b * blockSize + e.sampleOffset);
+    }
+
+    host.release();
+    host.unload();
+
+    ASSERT_FALSE (noteOns.empty());
+    EXPECT_EQ (noteOns.front(), 0) << "the first chord at sample 0 of the first playing block";
+
+    for (const auto sample : noteOns)
+    {
+        const auto k = std::llround ((double) sample / samplesPerStep);
+        EXPECT_EQ (sample, (long long) std::floor ((double) k * samplesPerStep + 1.0e-6)) << "a note-on off the step grid";
+    }
 }

@@ -275,10 +275,11 @@ TEST_F (AlxMidiInput, PlaysTheChosenTrackOnlyWhilePlayingWithoutTheChannelFilter
     choose (input->getTrackParameter(), "Two");
     choose (input->getChannelParameter(), "1");
 
+    // The track is read for the block's own position: 2.5 quarter notes on the internal clock.
     transport->positionInfo.bpm = 120.0;
     transport->positionInfo.timeSigNumerator = 7;
     transport->positionInfo.timeSigDenominator = 8;
-    transport->positionInfo.ppqPosition = 2.5;
+    transport->samplePosition = 60000.0;
 
     EXPECT_TRUE (block ({ { noteOnCh1, 0 } }).empty()) << "Armed";
     EXPECT_TRUE (tracks->calls.empty());
@@ -345,6 +346,10 @@ TEST_F (AlxMidiInput, SongPositionStartContinueAndStopDriveTheTransport)
         block (c.events);
         EXPECT_EQ (transport->samplePosition, c.expectedSamplePosition);
         EXPECT_EQ (input->getClockCount(), c.expectedClockCount);
+
+        // In the block that carries them, whether or not the message thread runs.
+        EXPECT_EQ (transport->isRolling(), states()->*c.stateAfter == states()->playing);
+        EXPECT_EQ (transport->isRollingStopped(), states()->*c.stateAfter == states()->stopped);
 
         settle();
         EXPECT_EQ (transport->getStateParameter()->getValue(), states()->*c.stateAfter);

@@ -223,9 +223,14 @@ TEST_F (AlxTransport, FollowsTheHostTempoSignatureAndPositionWithFixUps)
         { 120.0, 6, 8, 7.5, 120.0, 6, 8, 2, 3 },  // beats of half a quarter, bars of three quarters
         { 120.0, 4, 4, -1.0, 120.0, 4, 4, -1, 3 }, // before the song start
         { -1.0, 4, 4, 0.0, 120.0, 4, 4, 0, 0 },
-        { 0.0, 4, 4, 0.0, 120.0, 4, 4, 0, 0 },
+        { 0.0, 4, 4, 0.0, 0.0, 4, 4, 0, 0 },       // time stands still
         { nan, 4, 4, 0.0, 120.0, 4, 4, 0, 0 },
         { inf, 4, 4, 0.0, 120.0, 4, 4, 0, 0 },
+        { -inf, 4, 4, 0.0, 120.0, 4, 4, 0, 0 },
+        { 10.0, 4, 4, 7.5, 10.0, 4, 4, 1, 3 },     // slower and faster than the tempo parameter
+        { 1500.0, 4, 4, 7.5, 1500.0, 4, 4, 1, 3 },
+        { 120.0, 7, 32, 7.5, 120.0, 7, 32, 8, 4 }, // beats of an eighth of a quarter, bars of 7/8
+        { 100.0, std::numeric_limits<int>::max(), 4, 4.0, 100.0, std::numeric_limits<int>::max(), 4, 0, 4 },
         { 100.0, 0, 0, 4.0, 100.0, 4, 4, 1, 0 },
         { 100.0, -3, -8, 4.0, 100.0, 4, 4, 1, 0 },
         { 100.0, 3, 4, 1e300, 100.0, 3, 4, std::numeric_limits<int>::max(), 0 },
@@ -278,8 +283,12 @@ TEST_F (AlxTransport, HandsValidHostTempoAndSignatureToTheParameters)
     EXPECT_EQ (s.info.timeSigDenominator, 8);
 }
 
-TEST_F (AlxTransport, HoldsTheHostsTempoAndTimeSignatureToTheParameterRanges)
+TEST_F (AlxTransport, KeepsTheHostsTempoAndTimeSignatureWhileOnlyTheParametersRefuseWhatIsOutOfRange)
 {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr int big = std::numeric_limits<int>::max() / 4;
+
     struct Row
     {
         const char* name;
@@ -289,14 +298,18 @@ TEST_F (AlxTransport, HoldsTheHostsTempoAndTimeSignatureToTheParameterRanges)
         int expectedNumerator, expectedDenominator;
     };
 
+    // Before each row the host plays at 100 bpm in 3/4; a parameter that refuses the row's
+    // value keeps that one.
     const Row rows[] = {
-        { "slower than the slowest tempo", 10.0, 7, 32, 20.0, 7, 16 },
-        { "a tempo of a billion", 1.0e9, 4, 4, 999.0, 4, 4 },
-        { "a numerator beyond any bar", 4, std::numeric_limits<int>::max() / 4, 4, 20.0, 99, 4 },
+        { "slower than the slowest tempo, 7/32", 10.0, 7, 32, 10.0, 7, 32 },
+        { "faster than the fastest tempo", 1500.0, 4, 4, 1500.0, 4, 4 },
+        { "a tempo of a billion", 1.0e9, 4, 4, 1.0e9, 4, 4 },
+        { "a numerator beyond any bar", 100.0, big, 4, 100.0, big, 4 },
         { "no time signature", 140.0, 0, 0, 140.0, 4, 4 },
-        { "a tempo that is not a number", std::numeric_limits<double>::quiet_NaN(), 3, 4, 120.0, 3, 4 },
-        { "a tempo of 0", 0.0, 3, 4, 120.0, 3, 4 },
-        { "an infinite tempo", std::numeric_limits<double>::infinity(), 6, 8, 120.0, 6, 8 },
+        { "a tempo that is not a number", nan, 3, 4, 120.0, 3, 4 },
+        { "a tempo of 0", 0.0, 3, 4, 0.0, 3, 4 },
+        { "a negative tempo", -1.0, 6, 8, 120.0, 6, 8 },
+        { "an infinite tempo", inf, 6, 8, 120.0, 6, 8 },
         { "in range", 123.5, 5, 8, 123.5, 5, 8 },
     };
 
@@ -305,42 +318,57 @@ TEST_F (AlxTransport, HoldsTheHostsTempoAndTimeSignatureToTheParameterRanges)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
+        playHead.set (100.0, 3, 4, 3.0, true);
+        block();
+        settle();
+
         playHead.set (row.bpm, row.numerator, row.denominator, 3.0, true);
         block();
         settle();
 
+        // The position keeps the host's values: the pattern follows the host's own clock.
         const auto s = stored();
         EXPECT_EQ (s.info.bpm, row.expectedBpm);
         EXPECT_EQ (s.info.timeSigNumerator, row.expectedNumerator);
         EXPECT_EQ (s.info.timeSigDenominator, row.expectedDenominator);
+        EXPECT_EQ (transport->getTimeSigNumerator(), row.expectedNumerator);
+        EXPECT_EQ (transport->getTimeSigDenominator(), row.expectedDenominator);
 
-        // What the pattern uses is always a value the parameters take.
-        EXPECT_EQ (transport->getBpmParameter()->getFloatValue(), (float) row.expectedBpm);
-        EXPECT_EQ (transport->getTimeSigNumeratorParameter()->getFloatValue(), (float) row.expectedNumerator);
-        EXPECT_EQ (transport->getTimeSigDenominatorParameter()->getFloatValue(), (float) row.expectedDenominator);
+        // The parameters take only what their domains hold.
+        auto expectedParameter = [] (AlxParameter* parameter, double hostValue, float before)
+        {
+            const auto x = (float) hostValue;
+            return parameter->getDomain()->isValidNumber (x) ? x : before;
+        };
+
+        EXPECT_EQ (transport->getBpmParameter()->getFloatValue(), expectedParameter (transport->getBpmParameter(), row.expectedBpm, 100.0f));
+        EXPECT_EQ (transport->getTimeSigNumeratorParameter()->getFloatValue(),
+                   expectedParameter (transport->getTimeSigNumeratorParameter(), row.expectedNumerator, 3.0f));
+        EXPECT_EQ (transport->getTimeSigDenominatorParameter()->getFloatValue(),
+                   expectedParameter (transport->getTimeSigDenominatorParameter(), row.expectedDenominator, 4.0f));
     }
 }
 
 TEST_F (AlxTransport, AHostTempoWrittenBackLaterDoesNotMoveTheClock)
 {
-    // The host stands still at 10 bpm (held at 20) while the transport plays on its own clock;
-    // the parameter's notification of the host's tempo arrives whenever the message thread runs
-    // and must not rewind the counter.
+    // The host stands still at 30 bpm while the transport plays on its own clock; the
+    // parameter's notification of the host's tempo arrives whenever the message thread runs and
+    // must not rewind the counter.
     transport->setDetachedPlayHead (&playHead);
     setState (states()->playing);
-    playHead.set (10.0, 4, 4, 0.0, false);
+    playHead.set (30.0, 4, 4, 0.0, false);
     block();
     transport->samplePosition = 0.0;
 
-    // Blocks of a tenth of a second at 20 bpm: a thirtieth of a quarter note each.
+    // Blocks of a tenth of a second at 30 bpm: a twentieth of a quarter note each.
     for (int i = 0; i < 20; ++i)
     {
         block (4800);
         alxtest::pumpMessages();
-        EXPECT_NEAR (stored().info.ppqPosition, i / 30.0, 1e-12) << "block " << i;
+        EXPECT_NEAR (stored().info.ppqPosition, i / 20.0, 1e-12) << "block " << i;
     }
 
-    EXPECT_EQ (transport->getBpmParameter()->getFloatValue(), 20.0f);
+    EXPECT_EQ (transport->getBpmParameter()->getFloatValue(), 30.0f);
 }
 
 //==============================================================================
@@ -486,6 +514,76 @@ TEST_F (AlxTransport, TheHostsStartAndStopPlayInTheirOwnBlockWhateverTheMessageT
     EXPECT_EQ (state(), states()->armed);
     EXPECT_FALSE (transport->isRolling());
     EXPECT_EQ (countKind (broadcastSink, AlxMessageKind::reset), 1); // the editor's stop only
+}
+
+TEST_F (AlxTransport, ANoticeLostInAFullQueueOnlyLeavesTheDisplayBehind)
+{
+    // A stalled message thread: the audio thread's queue is full, so the notices of the host's
+    // start and stop are dropped.
+    AlxMessageSource filler;
+    alxtest::RecordingSink fillerSink;
+    filler.addSink (&fillerSink);
+
+    auto fillQueue = [&]
+    {
+        const AlxAudioThreadScope scope;
+
+        for (int i = 0; i < alxDeferredMessageCapacity(); ++i)
+            filler.postMessage (nullptr, AlxMessageKind::beatChanged, i);
+    };
+
+    auto audioBlock = [&]
+    {
+        const AlxAudioThreadScope scope;
+        block();
+    };
+
+    auto catchUp = [&]
+    {
+        alxDeliverDeferredMessages();
+        alxtest::pumpMessages();
+    };
+
+    transport->setDetachedPlayHead (&playHead);
+    AlxModule other (&container, 4242, {});
+    container.getModuleMap()->addModule (&other, 4242);
+
+    // The host starts: Armed -> Playing in its block; the display follows at the next tick.
+    fillQueue();
+    const auto droppedBefore = alxDroppedDeferredMessages();
+    playHead.set (120.0, 4, 4, 0.0, true);
+    audioBlock();
+    EXPECT_TRUE (transport->isRolling());
+    EXPECT_GT (alxDroppedDeferredMessages(), droppedBefore) << "the notice was lost";
+
+    catchUp();
+    EXPECT_EQ (state(), states()->armed) << "the display is behind";
+    transport->timerCallback();
+    alxtest::pumpMessages();
+    EXPECT_EQ (state(), states()->playing);
+
+    // The host stops: Playing -> Armed, and the modules reset, in its block.
+    fillQueue();
+    playHead.set (120.0, 4, 4, 0.25, false);
+    audioBlock();
+    EXPECT_FALSE (transport->isRolling());
+    EXPECT_TRUE (other.isResetPending());
+    catchUp();
+
+    // The editor's stop steps down from Armed to Stopped, as the table says.
+    transport->postStop (false);
+    alxtest::pumpMessages();
+    EXPECT_EQ (state(), states()->stopped);
+    EXPECT_TRUE (transport->isRollingStopped());
+
+    // A stopped transport ignores the host's next start.
+    playHead.set (120.0, 4, 4, 0.0, true);
+    audioBlock();
+    catchUp();
+    EXPECT_FALSE (transport->isRolling());
+    EXPECT_EQ (state(), states()->stopped);
+
+    filler.removeSink (&fillerSink);
 }
 
 //==============================================================================

@@ -34,7 +34,7 @@ public:
 
         PositionInfo p;
         p.setBpm (bpm);
-        p.setTimeSignature (TimeSignature { 4, 4 });
+        p.setTimeSignature (TimeSignature { numerator, denominator });
         p.setPpqPosition (ppq);
         p.setIsPlaying (playing);
         return p;
@@ -43,6 +43,7 @@ public:
     bool present = true;
     bool playing = true;
     double bpm = 120.0;
+    int numerator = 4, denominator = 4;
     double ppq = 0.0;
 };
 
@@ -229,6 +230,7 @@ public:
     */
     std::array<int, 128> sounding {};
     int hostNoteOns = 0;
+    int noteOnsWhileSounding = 0; // a note-on of a key whose previous note has not ended
     int allNotesOffs = 0;
 
 private:
@@ -274,6 +276,7 @@ private:
 
             if (message.isNoteOn())
             {
+                noteOnsWhileSounding += sounding[(size_t) message.getNoteNumber()] > 0 ? 1 : 0;
                 ++sounding[(size_t) message.getNoteNumber()];
                 ++hostNoteOns;
             }
@@ -730,6 +733,127 @@ TEST (AlxTriggerModule, GateSetsTheLengthAndLongGatesOverlapTheNextStep)
     rig.runUntil (2 * 22050, 512);
     EXPECT_TRUE (rig.notes.empty());
     EXPECT_TRUE (rig.trigger->haveNotesBeenEmitted());
+}
+
+/** The sample of grid point k of a step (in quarter notes): floor (k * step * samples per quarter
+    note), computed exactly enough that a grid point on a whole sample is that sample.
+*/
+juce::int64 gridSample (juce::int64 k, double step, double rate, double bpm)
+{
+    const long double exact = (long double) k * (long double) step * (long double) rate * 60.0L / (long double) bpm;
+    return (juce::int64) std::floor (exact + 1.0e-6L);
+}
+
+TEST (AlxTriggerModule, AtAGateOfAFullStepANoteEndsOnTheSampleWhereItsKeyStrikesAgain)
+{
+    struct Row
+    {
+        double rate, bpm;
+        int blockSize;
+    };
+
+    const Row rows[] = {
+        { 44100.0, 120.0, 512 }, { 22050.0, 97.0, 64 },   { 32000.0, 150.0, 1000 }, { 48000.0, 133.0, 100 },
+        { 88200.0, 174.0, 441 }, { 96000.0, 60.0, 4096 }, { 176400.0, 128.0, 333 }, { 192000.0, 140.5, 256 },
+    };
+
+    const std::pair<const char*, double> steps[] = { { "1/4", 1.0 }, { "1/8T", 1.0 / 3.0 }, { "1/16", 0.25 } };
+    constexpr int stepsPlayed = 52;
+
+    for (const auto& row : rows)
+    {
+        for (const auto& [stepText, step] : steps)
+        {
+            SCOPED_TRACE (juce::String (row.rate) + " Hz, " + juce::String (row.bpm) + " bpm, blocks of "
+                          + juce::String (row.blockSize) + ", step " + stepText);
+
+            TriggerRig rig (true);
+            set (rig.trigger->getIntervalParameter(), stepText);
+            set (rig.trigger->getGateParameter(), "100 %");
+            rig.keys().noteOn (1, 60, 1.0f);
+            rig.start (row.rate, row.bpm, 0.0);
+            rig.runUntil (gridSample (stepsPlayed, step, row.rate, row.bpm), row.blockSize);
+
+            // No note-on of the key before its previous note-off.
+            EXPECT_EQ (rig.noteOnsWhileSounding, 0);
+            EXPECT_GE (rig.hostNoteOns, stepsPlayed);
+
+            // Every note-on on its grid point, every note-off on the next one.
+            ASSERT_GE (rig.notes.size(), (size_t) stepsPlayed);
+
+            for (juce::int64 k = 0; k < stepsPlayed; ++k)
+            {
+                const auto& note = rig.notes[(size_t) k];
+                ASSERT_EQ (note.on, gridSample (k, step, row.rate, row.bpm)) << "step " << k;
+                ASSERT_EQ (note.off, gridSample (k + 1, step, row.rate, row.bpm)) << "step " << k;
+            }
+        }
+    }
+}
+
+TEST (AlxTriggerModule, FollowsTheHostsTempoAndTimeSignatureWhereTheParametersCouldNotHoldThem)
+{
+    struct Row
+    {
+        const char* name;
+        double bpm;
+        int numerator, denominator;
+        bool grooved;
+        double quarters;
+        int expectedOffTheGrid;
+    };
+
+    // "1/32" steps (an eighth of a quarter note): slow and fast tempos play every step once, on
+    // the grid. With the groove pulling the first beat of every bar late, 7/32 shows its bars of
+    // 7/8 of a quarter note: eight in seven quarter notes.
+    const Row rows[] = {
+        { "10 bpm", 10.0, 4, 4, false, 2.0, 0 },
+        { "1200 bpm", 1200.0, 4, 4, false, 16.0, 0 },
+        { "1500 bpm", 1500.0, 4, 4, false, 16.0, 0 },
+        { "7/32 at 120 bpm", 120.0, 7, 32, true, 7.0, 8 },
+    };
+
+    constexpr double rate = 44100.0;
+    constexpr double step = 0.125;
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        TriggerRig rig;
+        set (rig.trigger->getIntervalParameter(), "1/32");
+        set (rig.trigger->getGateParameter(), "50 %");
+
+        if (row.grooved)
+        {
+            set (rig.groove->getPatternParameter(), "Beat 1");
+            set (rig.groove->getAmountParameter(), "1.00");
+            set (rig.groove->getWidthParameter(), "1.00");
+        }
+
+        rig.keys().noteOn (1, 60, 1.0f);
+        rig.playHead.numerator = row.numerator;
+        rig.playHead.denominator = row.denominator;
+        rig.start (rate, row.bpm, 0.0);
+
+        const auto steps = (juce::int64) (row.quarters / step);
+        const auto end = gridSample (steps, step, rate, row.bpm);
+        rig.runUntil (end, 512);
+
+        int played = 0, offTheGrid = 0;
+
+        for (const auto& note : rig.notes)
+        {
+            if (note.on >= end)
+                continue;
+
+            const auto k = (juce::int64) std::llround ((double) note.on / (step * rate * 60.0 / row.bpm));
+            offTheGrid += note.on != gridSample (k, step, rate, row.bpm) ? 1 : 0;
+            ++played;
+        }
+
+        EXPECT_EQ (played, (int) steps);
+        EXPECT_EQ (offTheGrid, row.expectedOffTheGrid);
+    }
 }
 
 TEST (AlxTriggerModule, PlaysKeysOfAnyChannelOnChannelOneInAscendingOrder)
