@@ -1,6 +1,7 @@
 #include "plugin/AlxFilter.h"
 
 #include "core/AlxPresetFile.h"
+#include "core/AlxStateSnapshot.h"
 
 #include "plugin/AlxProgramModule.h"
 #include "plugin/AlxQuorvantineModule.h"
@@ -168,13 +169,28 @@ void AlxFilter::changeProgramName (int index, const juce::String& newName)
 }
 
 //==============================================================================
-void AlxFilter::runLockedForWrite (const std::function<void()>& write)
+void AlxFilter::writeState (const std::function<void (int currentProgram)>& write)
 {
-    // Hosts save during playback: the callback lock for the short write instead of suspending,
-    // so no block (and no note-off of the host) is dropped.
+    auto* root = getRoot();
+
+    if (root == nullptr)
+        return;
+
+    // Hosts save while playing: never during a load, and no block waits for the text. The values
+    // are copied under the callback lock, so that the state is the one between two blocks or
+    // program changes; the text is written from the copy afterwards.
     const juce::ScopedLock sl (stateCallLock);
-    const juce::ScopedLock callback (getCallbackLock());
-    write();
+    AlxStateSnapshot snapshot (*root);
+    int currentProgram = 0;
+
+    {
+        const juce::ScopedLock callback (getCallbackLock());
+        snapshot.capture();
+        currentProgram = getCurrentProgram();
+    }
+
+    const AlxStateSnapshot::Reading reading (snapshot);
+    write (currentProgram);
 }
 
 void AlxFilter::runSuspended (const std::function<void()>& load)
@@ -193,8 +209,7 @@ void AlxFilter::runSuspended (const std::function<void()>& load)
 
 void AlxFilter::getStateInformation (juce::MemoryBlock& destination)
 {
-    if (auto* root = getRoot())
-        runLockedForWrite ([&] { root->getBankState (destination); });
+    writeState ([&] (int) { getRoot()->getBankState (destination); });
 }
 
 void AlxFilter::setStateInformation (const void* data, int sizeInBytes)
@@ -205,8 +220,7 @@ void AlxFilter::setStateInformation (const void* data, int sizeInBytes)
 
 void AlxFilter::getCurrentProgramStateInformation (juce::MemoryBlock& destination)
 {
-    if (auto* root = getRoot())
-        root->getProgramState (getCurrentProgram(), destination);
+    writeState ([&] (int currentProgram) { getRoot()->getProgramState (currentProgram, destination); });
 }
 
 void AlxFilter::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
@@ -378,8 +392,7 @@ bool AlxFilter::saveBankToFile (const juce::File& file)
     if (root == nullptr)
         return false;
 
-    // As the host's state save: locked for the short write of the chunk only, never while the
-    // disk is written.
+    // As the host's state save; the disk is written outside every lock.
     juce::MemoryBlock chunk;
     getStateInformation (chunk);
     return alxWriteBankFile (file, chunk, root->getTypeCode());
@@ -405,11 +418,11 @@ bool AlxFilter::saveProgramToFile (int programIndex, const juce::File& file)
 
     juce::MemoryBlock chunk;
     juce::String name;
-    runLockedForWrite ([&]
-                       {
-                           root->getProgramState (programIndex, chunk);
-                           name = root->getProgramName (programIndex);
-                       });
+    writeState ([&] (int)
+                {
+                    root->getProgramState (programIndex, chunk);
+                    name = root->getProgramName (programIndex);
+                });
 
     return alxWriteProgramFile (file, chunk, root->getTypeCode(), name);
 }

@@ -71,8 +71,8 @@ public:
     /** Message thread (the editor's file dialogs). The root's four file operations; true on
         success. A load runs with processing suspended, as the host's state load does, and applies
         nothing when the file is unreadable, of the wrong kind or refused by the version gate. A
-        save holds the callback lock only while the chunk is written to memory, as the host's
-        state save does, and writes the file outside every lock.
+        save copies the values under the callback lock, as the host's state save does, and writes
+        the chunk and the file outside it.
     */
     virtual bool saveBankToFile (const juce::File& file);
     virtual bool loadBankFromFile (const juce::File& file);
@@ -102,8 +102,11 @@ private:
     /** Runs a state load with processing suspended, restoring the previous state afterwards. */
     void runSuspended (const std::function<void()>& load);
 
-    /** Runs the writing of a state into memory under the callback lock (and the state-call lock). */
-    void runLockedForWrite (const std::function<void()>& write);
+    /** Runs the writing of a state into memory: under the state-call lock (never during a load),
+        from the values copied under the callback lock, with no lock held that a block needs.
+        write gets the current program as it was at the copy.
+    */
+    void writeState (const std::function<void (int currentProgram)>& write);
 
     bool suspended = false;
     std::unique_ptr<AlxModuleContainer> moduleContainer;
