@@ -272,17 +272,27 @@ const juce::String AlxFilter::getParameterName (int index)
 
 float AlxFilter::getParameter (int index)
 {
-    if (auto* p = findHostParameter (index))
+    auto* p = findHostParameter (index);
+
+    if (p == nullptr)
+        return 0.0f;
+
+    // Hosts ask on their audio thread too: a value whose list never changes is read without the
+    // lock (only lists rebuilt at run time, of the MIDI devices, need it).
+    auto* domain = p->getDomain();
+
+    if (domain->hasIndexValues() || ! domain->hasDisplayValues())
     {
-        const juce::ScopedLock sl (p->getLock());
-
-        if (auto* value = p->getValue())
-            return p->getDomain()->getPositionOf (value, false);
-
-        return p->getFloatValue();
+        auto* value = p->getValueWithoutLock();
+        return value != nullptr ? domain->getPositionOf (value, false) : p->getFloatValueWithoutLock();
     }
 
-    return 0.0f;
+    const juce::ScopedLock sl (p->getLock());
+
+    if (auto* value = p->getValue())
+        return domain->getPositionOf (value, false);
+
+    return p->getFloatValue();
 }
 
 const juce::String AlxFilter::getParameterText (int index)
@@ -307,6 +317,9 @@ void AlxFilter::setParameter (int index, float value)
     if (p == nullptr)
         return;
 
+    // Hosts automate on their audio thread, between blocks: the change is announced through the
+    // preallocated queue, as the block's own notices are, whatever thread calls.
+    const AlxAudioThreadScope realTime;
     const juce::ScopedLock sl (p->getLock());
     auto* domain = p->getDomain();
 
