@@ -14,8 +14,10 @@
     in the editor back to the host as a message sink, and holds the focus controller.
 
     Threads: processBlock on the audio thread with the callback lock held by the framework; state,
-    program and parameter calls on the host's calling threads; messageReceived on the message
-    thread.
+    program and parameter calls on the host's calling threads, setParameter and getParameter also
+    on the audio thread between blocks (they allocate nothing and make no system call); state
+    saves never hold the callback lock longer than a copy of the values; messageReceived on the
+    message thread.
 */
 class AlxFilter : public juce::AudioProcessor, public AlxMessageSource, public AlxMessageSink, public AlxHostLink
 {
