@@ -6,9 +6,9 @@
 //
 // hostAutomationOnAudioThread: before every block the audio thread sets and reads every host
 //   parameter, then sends a few notes and processes. Reports per block the heap allocations, the
-//   system calls (calls of the C library's system-call wrappers, plus the waits that blocked the
-//   thread) and the mutex locks that the plug-in made on the audio thread. A host of its own
-//   here, so that nothing the host does is counted.
+//   system calls (calls of the C library's system-call wrappers), the waits (times the thread
+//   blocked inside the plug-in: voluntary context switches) and the mutex locks that the plug-in
+//   made on the audio thread. A host of its own here, so that nothing the host does is counted.
 //
 // ALX_BENCH_PLUGIN, when set, names another .so to measure (an older build, for comparison).
 
@@ -30,6 +30,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -323,77 +324,77 @@ void hostAutomationOnAudioThread (benchmark::State& state)
     const int numParameters = effect->numParams;
     long long blocksCounted = 0, allocations = 0, waits = 0;
 
+    // One audio thread, as a host has: first the warm-up (first uses, the transport starting;
+    // a library loaded at run time also sets up its thread-local storage on a thread's first
+    // call), then the counted blocks.
     auto runBlocks = [&] (int count, bool counted)
     {
+        std::unique_ptr<alxtest::AllocationCounter> counter;
+
+        if (counted)
+            counter = std::make_unique<alxtest::AllocationCounter> (alxtest::AllocationCounter::maxStacks);
+
         const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (blockSize / sampleRate));
         auto due = Clock::now();
 
-        std::thread audio ([&]
-                           {
-                               std::unique_ptr<alxtest::AllocationCounter> counter;
+        for (int b = 0; b < count; ++b)
+        {
+            std::this_thread::sleep_until (due);
+            due += period;
+            rusage before {};
+            getrusage (RUSAGE_THREAD, &before);
+            countingCalls = counted;
 
-                               if (counted)
-                               {
-                                   counter = std::make_unique<alxtest::AllocationCounter>();
-                                   countingCalls = true;
-                               }
+            timeInfo.flags = vst2::kVstTempoValid | vst2::kVstPpqPosValid | vst2::kVstTimeSigValid | vst2::kVstTransportPlaying;
+            timeInfo.sampleRate = sampleRate;
+            timeInfo.tempo = bpm;
+            timeInfo.timeSigNumerator = timeInfo.timeSigDenominator = 4;
+            timeInfo.ppqPos = (double) b * blockSize / sampleRate * bpm / 60.0;
+            timeInfo.samplePos = (double) b * blockSize;
 
-                               for (int b = 0; b < count; ++b)
-                               {
-                                   countingCalls = false;
-                                   std::this_thread::sleep_until (due);
-                                   due += period;
-                                   rusage before {};
-                                   getrusage (RUSAGE_THREAD, &before);
-                                   countingCalls = counted;
+            // Every parameter automated, before the block, on this thread.
+            for (int i = 0; i < numParameters; ++i)
+            {
+                const float value = (float) ((b + i) % 17) / 16.0f;
+                effect->setParameter (effect, i, value);
+                benchmark::DoNotOptimize (effect->getParameter (effect, i));
+            }
 
-                                   timeInfo.flags = vst2::kVstTempoValid | vst2::kVstPpqPosValid | vst2::kVstTimeSigValid | vst2::kVstTransportPlaying;
-                                   timeInfo.sampleRate = sampleRate;
-                                   timeInfo.tempo = bpm;
-                                   timeInfo.timeSigNumerator = timeInfo.timeSigDenominator = 4;
-                                   timeInfo.ppqPos = (double) b * blockSize / sampleRate * bpm / 60.0;
-                                   timeInfo.samplePos = (double) b * blockSize;
+            dispatch (vst2::effProcessEvents, 0, 0, &events.list, 0.0f);
+            effect->processReplacing (effect, inputs, outputs, blockSize);
 
-                                   // Every parameter automated, before the block, on this thread.
-                                   for (int i = 0; i < numParameters; ++i)
-                                   {
-                                       const float value = (float) ((b + i) % 17) / 16.0f;
-                                       effect->setParameter (effect, i, value);
-                                       benchmark::DoNotOptimize (effect->getParameter (effect, i));
-                                   }
+            // Times the thread gave up the processor inside the plug-in: waits for a lock.
+            countingCalls = false;
+            rusage after {};
+            getrusage (RUSAGE_THREAD, &after);
+            waits += counted ? after.ru_nvcsw - before.ru_nvcsw : 0;
+        }
 
-                                   dispatch (vst2::effProcessEvents, 0, 0, &events.list, 0.0f);
-                                   effect->processReplacing (effect, inputs, outputs, blockSize);
+        if (counter != nullptr)
+        {
+            allocations += counter->getCount();
 
-                                   // Times the thread gave up the processor inside the plug-in: waits.
-                                   countingCalls = false;
-                                   rusage after {};
-                                   getrusage (RUSAGE_THREAD, &after);
-                                   waits += counted ? after.ru_nvcsw - before.ru_nvcsw : 0;
-                               }
+            if (const auto report = counter->stop(); report.count > 0)
+                std::fprintf (stderr, "allocations on the audio thread: %s\n", report.describe (12).c_str());
 
-                               countingCalls = false;
-
-                               if (counter != nullptr)
-                               {
-                                   allocations += counter->getCount();
-                                   counter->stop();
-                                   blocksCounted += count;
-                               }
-                           });
-
-        audio.join();
+            blocksCounted += count;
+        }
     };
 
-    runBlocks (1000, false); // warm-up: first uses, the transport starting
+    std::thread audio ([&]
+                       {
+                           runBlocks (1000, false);
 
-    for (auto _ : state)
-        runBlocks (1500, true);
+                           for (auto _ : state)
+                               runBlocks (1500, true);
+                       });
+    audio.join();
 
     const double perBlock = blocksCounted > 0 ? 1.0 / (double) blocksCounted : 0.0;
     state.counters["parameters"] = numParameters;
     state.counters["allocations_per_block"] = (double) allocations * perBlock;
-    state.counters["system_calls_per_block"] = (double) (systemCalls.load() + waits) * perBlock;
+    state.counters["system_calls_per_block"] = (double) systemCalls.load() * perBlock;
+    state.counters["waits_per_block"] = (double) waits * perBlock;
     state.counters["locks_per_block"] = (double) locks.load() * perBlock;
 
     dispatch (vst2::effStopProcess, 0, 0, nullptr, 0.0f);
