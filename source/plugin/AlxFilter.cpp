@@ -180,16 +180,19 @@ void AlxFilter::writeState (const std::function<void (int currentProgram)>& writ
     // are copied under the callback lock, so that the state is the one between two blocks or
     // program changes; the text is written from the copy afterwards.
     const juce::ScopedLock sl (stateCallLock);
-    AlxStateSnapshot snapshot (*root);
+
+    if (saveSnapshot == nullptr)
+        saveSnapshot = std::make_unique<AlxStateSnapshot> (*root); // the tree's shape never changes
+
     int currentProgram = 0;
 
     {
         const juce::ScopedLock callback (getCallbackLock());
-        snapshot.capture();
+        saveSnapshot->capture();
         currentProgram = getCurrentProgram();
     }
 
-    const AlxStateSnapshot::Reading reading (snapshot);
+    const AlxStateSnapshot::Reading reading (*saveSnapshot);
     write (currentProgram);
 }
 

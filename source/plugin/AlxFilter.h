@@ -8,6 +8,8 @@
 
 #include <vector>
 
+class AlxStateSnapshot;
+
 /*  The processor the host talks to. Every host request is forwarded into the module graph:
     blocks to the root, parameters to the parameter map (a host index is a parameter id),
     programs to the program module, state to the root. It passes value changes and gestures made
@@ -113,6 +115,7 @@ private:
     bool suspended = false;
     std::unique_ptr<AlxModuleContainer> moduleContainer;
     juce::CriticalSection stateCallLock;
+    std::unique_ptr<AlxStateSnapshot> saveSnapshot; // made by the first save, under stateCallLock
     std::vector<bool> gestureOpen; // per host index; message thread only
 
     // Dialogs that outlive the editor hold the processor weakly (a standalone reset deletes it).
