@@ -5,6 +5,7 @@
 #include "plugin/AlxFilter.h"
 #include "plugin/AlxHostedFilter.h"
 #include "plugin/AlxQuorvantineModule.h"
+#include "plugin/AlxStateTestSupport.h"
 #include "support/AlxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +20,13 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
 
 namespace
 {
-std::string bytesOf (const juce::MemoryBlock& block) { return std::string (static_cast<const char*> (block.getData()), block.getSize()); }
+using alxtest::bytesOf;
 
 std::string bytesOf (const juce::File& file)
 {
     juce::MemoryBlock block;
     file.loadFileAsData (block);
-    return std::string (static_cast<const char*> (block.getData()), block.getSize());
+    return bytesOf (block);
 }
 
 /** Host values that differ from the factory's in several programs, renamed programs, and
