@@ -1,11 +1,13 @@
 // Cost of saving and loading the whole bank as a host chunk, with the factory bank's content:
-// processing waits while a bank loads, so both should stay well under 5 ms.
+// processing waits while a bank loads, so both should stay well under 5 ms. A save holds the
+// callback lock only while it copies the values (copyBankValues).
 //
 // Links the library directly (not through the plug-in binary), with the factory-bank object
 // library (resources/CMakeLists.txt) for the bank's content.
 
 #include "core/AlxModuleState.h"
 #include "core/AlxModuleContainer.h"
+#include "core/AlxStateSnapshot.h"
 #include "plugin/AlxFactoryBank.h"
 #include "plugin/AlxQuorvantineModule.h"
 #include "plugin/AlxStateVersion.h"
@@ -64,6 +66,19 @@ void saveBankChunk (benchmark::State& state)
     state.counters["bytes"] = (double) chunk.getSize();
 }
 
+/** What a save holds the callback lock for: the copy of every value of the bank. */
+void copyBankValues (benchmark::State& state)
+{
+    Tree tree;
+    AlxStateSnapshot snapshot (*tree.root);
+
+    for (auto _ : state)
+    {
+        snapshot.capture();
+        benchmark::ClobberMemory();
+    }
+}
+
 void loadBankChunk (benchmark::State& state)
 {
     Tree tree;
@@ -86,4 +101,5 @@ void loadBankChunk (benchmark::State& state)
 } // namespace
 
 BENCHMARK (saveBankChunk)->Unit (benchmark::kMillisecond);
+BENCHMARK (copyBankValues)->Unit (benchmark::kMicrosecond);
 BENCHMARK (loadBankChunk)->Unit (benchmark::kMillisecond);

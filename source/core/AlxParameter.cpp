@@ -1,6 +1,7 @@
 #include "core/AlxParameter.h"
 
 #include "core/AlxDiagnostics.h"
+#include "core/AlxStateSnapshot.h"
 
 namespace
 {
@@ -24,6 +25,26 @@ Storage storageOf (const AlxDomain& domain)
         return Storage::index;
 
     return domain.hasDisplayValues() ? Storage::display : Storage::continuous;
+}
+/** The "v" attribute of a parameter's "pv" element: the value's id, its text or the number. */
+void setValueAttribute (juce::XmlElement& e, const AlxDomain& domain, const AlxValue* value, float number)
+{
+    switch (storageOf (domain))
+    {
+        case Storage::index:
+            if (value != nullptr)
+                e.setAttribute ("v", value->getId());
+            break;
+
+        case Storage::display:
+            if (value != nullptr)
+                e.setAttribute ("v", value->getText());
+            break;
+
+        case Storage::continuous:
+            e.setAttribute ("v", (double) number);
+            break;
+    }
 }
 } // namespace
 
@@ -221,28 +242,18 @@ void AlxRealParameter::setEnabled (bool shouldBeEnabled, bool notify)
 
 std::unique_ptr<juce::XmlElement> AlxRealParameter::createXml() const
 {
-    const juce::ScopedLock sl (getLock());
-
     auto e = std::make_unique<juce::XmlElement> ("pv");
     e->setAttribute ("i", index);
 
-    switch (storageOf (*domain))
+    // A state save writes the value its snapshot copied, without this parameter's lock.
+    if (const auto* copied = AlxStateSnapshot::findInReading (this))
     {
-        case Storage::index:
-            if (auto* v = getValue())
-                e->setAttribute ("v", v->getId());
-            break;
-
-        case Storage::display:
-            if (auto* v = getValue())
-                e->setAttribute ("v", v->getText());
-            break;
-
-        case Storage::continuous:
-            e->setAttribute ("v", (double) floatValue);
-            break;
+        setValueAttribute (*e, *domain, copied->value, copied->number);
+        return e;
     }
 
+    const juce::ScopedLock sl (getLock());
+    setValueAttribute (*e, *domain, getValue(), floatValue);
     return e;
 }
 

@@ -1,6 +1,7 @@
 #include "plugin/AlxFilter.h"
 
 #include "core/AlxPresetFile.h"
+#include "core/AlxStateSnapshot.h"
 
 #include "plugin/AlxProgramModule.h"
 #include "plugin/AlxQuorvantineModule.h"
@@ -168,13 +169,31 @@ void AlxFilter::changeProgramName (int index, const juce::String& newName)
 }
 
 //==============================================================================
-void AlxFilter::runLockedForWrite (const std::function<void()>& write)
+void AlxFilter::writeState (const std::function<void (int currentProgram)>& write)
 {
-    // Hosts save during playback: the callback lock for the short write instead of suspending,
-    // so no block (and no note-off of the host) is dropped.
+    auto* root = getRoot();
+
+    if (root == nullptr)
+        return;
+
+    // Hosts save while playing: never during a load, and no block waits for the text. The values
+    // are copied under the callback lock, so that the state is the one between two blocks or
+    // program changes; the text is written from the copy afterwards.
     const juce::ScopedLock sl (stateCallLock);
-    const juce::ScopedLock callback (getCallbackLock());
-    write();
+
+    if (saveSnapshot == nullptr)
+        saveSnapshot = std::make_unique<AlxStateSnapshot> (*root); // the tree's shape never changes
+
+    int currentProgram = 0;
+
+    {
+        const juce::ScopedLock callback (getCallbackLock());
+        saveSnapshot->capture();
+        currentProgram = getCurrentProgram();
+    }
+
+    const AlxStateSnapshot::Reading reading (*saveSnapshot);
+    write (currentProgram);
 }
 
 void AlxFilter::runSuspended (const std::function<void()>& load)
@@ -193,8 +212,7 @@ void AlxFilter::runSuspended (const std::function<void()>& load)
 
 void AlxFilter::getStateInformation (juce::MemoryBlock& destination)
 {
-    if (auto* root = getRoot())
-        runLockedForWrite ([&] { root->getBankState (destination); });
+    writeState ([&] (int) { getRoot()->getBankState (destination); });
 }
 
 void AlxFilter::setStateInformation (const void* data, int sizeInBytes)
@@ -205,8 +223,7 @@ void AlxFilter::setStateInformation (const void* data, int sizeInBytes)
 
 void AlxFilter::getCurrentProgramStateInformation (juce::MemoryBlock& destination)
 {
-    if (auto* root = getRoot())
-        root->getProgramState (getCurrentProgram(), destination);
+    writeState ([&] (int currentProgram) { getRoot()->getProgramState (currentProgram, destination); });
 }
 
 void AlxFilter::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
@@ -258,17 +275,27 @@ const juce::String AlxFilter::getParameterName (int index)
 
 float AlxFilter::getParameter (int index)
 {
-    if (auto* p = findHostParameter (index))
+    auto* p = findHostParameter (index);
+
+    if (p == nullptr)
+        return 0.0f;
+
+    // Hosts ask on their audio thread too: a value whose list never changes is read without the
+    // lock (only lists rebuilt at run time, of the MIDI devices, need it).
+    auto* domain = p->getDomain();
+
+    if (domain->hasIndexValues() || ! domain->hasDisplayValues())
     {
-        const juce::ScopedLock sl (p->getLock());
-
-        if (auto* value = p->getValue())
-            return p->getDomain()->getPositionOf (value, false);
-
-        return p->getFloatValue();
+        auto* value = p->getValueWithoutLock();
+        return value != nullptr ? domain->getPositionOf (value, false) : p->getFloatValueWithoutLock();
     }
 
-    return 0.0f;
+    const juce::ScopedLock sl (p->getLock());
+
+    if (auto* value = p->getValue())
+        return domain->getPositionOf (value, false);
+
+    return p->getFloatValue();
 }
 
 const juce::String AlxFilter::getParameterText (int index)
@@ -293,6 +320,9 @@ void AlxFilter::setParameter (int index, float value)
     if (p == nullptr)
         return;
 
+    // Hosts automate on their audio thread, between blocks: the change is announced through the
+    // preallocated queue, as the block's own notices are, whatever thread calls.
+    const AlxAudioThreadScope realTime;
     const juce::ScopedLock sl (p->getLock());
     auto* domain = p->getDomain();
 
@@ -378,8 +408,7 @@ bool AlxFilter::saveBankToFile (const juce::File& file)
     if (root == nullptr)
         return false;
 
-    // As the host's state save: locked for the short write of the chunk only, never while the
-    // disk is written.
+    // As the host's state save; the disk is written outside every lock.
     juce::MemoryBlock chunk;
     getStateInformation (chunk);
     return alxWriteBankFile (file, chunk, root->getTypeCode());
@@ -405,11 +434,11 @@ bool AlxFilter::saveProgramToFile (int programIndex, const juce::File& file)
 
     juce::MemoryBlock chunk;
     juce::String name;
-    runLockedForWrite ([&]
-                       {
-                           root->getProgramState (programIndex, chunk);
-                           name = root->getProgramName (programIndex);
-                       });
+    writeState ([&] (int)
+                {
+                    root->getProgramState (programIndex, chunk);
+                    name = root->getProgramName (programIndex);
+                });
 
     return alxWriteProgramFile (file, chunk, root->getTypeCode(), name);
 }

@@ -8,14 +8,18 @@
 
 #include <vector>
 
+class AlxStateSnapshot;
+
 /*  The processor the host talks to. Every host request is forwarded into the module graph:
     blocks to the root, parameters to the parameter map (a host index is a parameter id),
     programs to the program module, state to the root. It passes value changes and gestures made
     in the editor back to the host as a message sink, and holds the focus controller.
 
     Threads: processBlock on the audio thread with the callback lock held by the framework; state,
-    program and parameter calls on the host's calling threads; messageReceived on the message
-    thread.
+    program and parameter calls on the host's calling threads, setParameter and getParameter also
+    on the audio thread between blocks (they allocate nothing and make no system call); state
+    saves never hold the callback lock longer than a copy of the values; messageReceived on the
+    message thread.
 */
 class AlxFilter : public juce::AudioProcessor, public AlxMessageSource, public AlxMessageSink, public AlxHostLink
 {
@@ -71,8 +75,8 @@ public:
     /** Message thread (the editor's file dialogs). The root's four file operations; true on
         success. A load runs with processing suspended, as the host's state load does, and applies
         nothing when the file is unreadable, of the wrong kind or refused by the version gate. A
-        save holds the callback lock only while the chunk is written to memory, as the host's
-        state save does, and writes the file outside every lock.
+        save copies the values under the callback lock, as the host's state save does, and writes
+        the chunk and the file outside it.
     */
     virtual bool saveBankToFile (const juce::File& file);
     virtual bool loadBankFromFile (const juce::File& file);
@@ -102,12 +106,16 @@ private:
     /** Runs a state load with processing suspended, restoring the previous state afterwards. */
     void runSuspended (const std::function<void()>& load);
 
-    /** Runs the writing of a state into memory under the callback lock (and the state-call lock). */
-    void runLockedForWrite (const std::function<void()>& write);
+    /** Runs the writing of a state into memory: under the state-call lock (never during a load),
+        from the values copied under the callback lock, with no lock held that a block needs.
+        write gets the current program as it was at the copy.
+    */
+    void writeState (const std::function<void (int currentProgram)>& write);
 
     bool suspended = false;
     std::unique_ptr<AlxModuleContainer> moduleContainer;
     juce::CriticalSection stateCallLock;
+    std::unique_ptr<AlxStateSnapshot> saveSnapshot; // made by the first save, under stateCallLock
     std::vector<bool> gestureOpen; // per host index; message thread only
 
     // Dialogs that outlive the editor hold the processor weakly (a standalone reset deletes it).

@@ -61,8 +61,11 @@ AlxValue* AlxProgramModule::getCurrentProgramValue() const
 
 int AlxProgramModule::getProgramIndex() const
 {
+    // The list of programs never changes (only their names do): read without the lock, which a
+    // save may hold while it writes the names.
     auto* p = getProgramParameter();
-    return p != nullptr ? p->getValueIndex() : 0;
+    auto* value = p != nullptr ? p->getValueWithoutLock() : nullptr;
+    return value != nullptr ? value->getIndex() : 0;
 }
 
 int AlxProgramModule::getNumPrograms() const

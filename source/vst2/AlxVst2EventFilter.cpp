@@ -22,12 +22,10 @@ bool isWellFormed (const Vst2::VstEvent* event) noexcept
     if (event == nullptr)
         return false;
 
+    // A MIDI event has one fixed layout, and hosts fill its byteSize inconsistently: the framework
+    // reads only its fixed fields, whatever byteSize says.
     if (event->type == Vst2::kVstMidiType)
-    {
-        constexpr auto fullSize = (Vst2::VstInt32) sizeof (Vst2::VstMidiEvent);
-        constexpr auto sizeAfterHeader = fullSize - (Vst2::VstInt32) (2 * sizeof (Vst2::VstInt32));
-        return event->byteSize == fullSize || event->byteSize == sizeAfterHeader;
-    }
+        return true;
 
     if (event->type == Vst2::kVstSysExType)
     {

@@ -10,9 +10,9 @@
     JUCE 7.0.5's wrapper trusts every event: a SysEx without data (sysexDump null, dumpBytes 0)
     makes it read through the null pointer, and a null list makes it read the list's size. What
     passes:
-      - a MIDI event (kVstMidiType) whose byteSize is sizeof (VstMidiEvent), or that size less the
-        type and byteSize fields (the generic event's reading of byteSize), both of which hold the
-        whole struct;
+      - a MIDI event (kVstMidiType), whatever its byteSize says: its layout is fixed, hosts fill
+        byteSize inconsistently, and the framework reads only the fixed fields (deltaFrames,
+        midiData);
       - a SysEx event (kVstSysExType) with a dump and 0 < dumpBytes <= maxSysExBytes, the most that
         one event of a juce::MidiBuffer can hold;
     and nothing else: no null event, no other event type, nothing of a list that is null or has a

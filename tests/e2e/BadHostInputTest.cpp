@@ -131,8 +131,6 @@ TEST_F (BadHostInput, MalformedEventsAreDroppedAndTheWellFormedOnesAroundThemPla
     hostile.addSysEx (shortDump, 1 << 30);                       // a size far past its data
     hostile.addSysEx (shortDump, -3);
     hostile.addNull();
-    hostile.addMidi ({ 0x90, 61, 100 }, 0, 0);                   // wrong sizes
-    hostile.addMidi ({ 0x90, 62, 100 }, 0, -1);
     hostile.addOfType (2);                                       // an unknown type
     hostile.addMidi ({ 0x90, 60, 100 });                         // the one good note
     hostile.addSysEx (shortDump, 3);                             // and a good SysEx
@@ -162,7 +160,6 @@ TEST_F (BadHostInput, MalformedEventsAreDroppedAndTheWellFormedOnesAroundThemPla
                                   },
                                   "block " + std::to_string (b));
 
-        EXPECT_FALSE (hasNoteOn (result, 61) || hasNoteOn (result, 62)) << "a note of a malformed event sounds";
         played = hasNoteOn (result, 60);
 
         // Time for the plug-in's message thread to deliver the transport's start.
@@ -170,6 +167,43 @@ TEST_F (BadHostInput, MalformedEventsAreDroppedAndTheWellFormedOnesAroundThemPla
     }
 
     EXPECT_TRUE (played) << "the well-formed note among the malformed ones is played";
+}
+
+TEST_F (BadHostInput, MidiEventsPlayWhateverTheirByteSizeSays)
+{
+    replaceInBank ("<pv i=\"0\" v=\"Track\"/>", "<pv i=\"0\" v=\"VST host\"/>");
+    replaceInBank ("<pv i=\"0\" v=\"Built-in synth\"/>", "<pv i=\"0\" v=\"VST host\"/>");
+
+    // Hosts fill byteSize inconsistently; the layout of a MIDI event is fixed all the same.
+    const std::vector<int> byteSizes { 0, -1, 8, 24, 32, 40, INT_MAX, INT_MIN };
+    std::set<int> keys;
+    RawEventList held;
+
+    for (size_t k = 0; k < byteSizes.size(); ++k)
+    {
+        const int key = 60 + (int) k;
+        held.addMidi ({ 0x90, (std::uint8_t) key, 100 }, 0, byteSizes[k]);
+        keys.insert (key);
+    }
+
+    std::set<int> heard;
+
+    for (int b = 0; b < 200 && heard != keys; ++b)
+    {
+        host.setTimeInfo (playingAt (b * quartersPerBlock));
+
+        const auto result = timedBlock ([&] { return host.processWithRawEvents (blockSize, b == 0 ? held.get() : nullptr); },
+                                        "block " + std::to_string (b));
+
+        for (int key : keys)
+            if (hasNoteOn (result, key))
+                heard.insert (key);
+
+        // Time for the plug-in's message thread to deliver the transport's start.
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    EXPECT_EQ (heard, keys) << "every held key is played, whatever its event's byteSize";
 }
 
 TEST_F (BadHostInput, ImpossibleTransportValuesNeverCrashStallOrMakeAudioThatIsNotANumber)

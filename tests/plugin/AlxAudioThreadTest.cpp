@@ -99,6 +99,20 @@ public:
         alxtest::pumpMessages();
     }
 
+    /** Audio thread: sets and reads every host parameter, as a host automating between blocks
+        does; the values walk through each parameter's range.
+    */
+    void automateEveryParameter (int block)
+    {
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+        for (int i = 0; i < filter->getNumParameters(); ++i)
+        {
+            filter->setParameter (i, (float) ((block + i) % 17) / 16.0f);
+            automatedSum += filter->getParameter (i);
+        }
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    }
+
     int activeVoices() const
     {
         auto* synth = static_cast<AlxSynthModule*> (container->findModule (AlxModuleId::synth))->getSynth();
@@ -118,6 +132,7 @@ private:
     alxtest::PlayingHost playHead { sampleRate, blockSize };
     juce::AudioBuffer<float> audio { 2, blockSize };
     juce::MidiBuffer midi;
+    double automatedSum = 0.0;
 };
 } // namespace
 
@@ -167,5 +182,38 @@ TEST (AlxAudioThread, ThousandsOfPlayingBlocksWithStepsLfosDoublingAndStolenVoic
 
     EXPECT_EQ (mostVoicesCounted, AlxSynth::numVoices) << "voices were stolen while counting";
     EXPECT_GT (rig.loudest(), 0.001f) << "still playing";
+    EXPECT_EQ (report.count, 0) << report.describe();
+}
+
+TEST (AlxAudioThread, EveryParameterSetAndReadOnTheAudioThreadBetweenPlayingBlocksAllocatesNothing)
+{
+    ASSERT_TRUE (alxtest::allocationCountingWorks());
+
+    AudioThreadRig rig;
+
+    rig.onAudioThread ([&]
+                       {
+                           for (int b = 0; b < 400; ++b)
+                           {
+                               rig.automateEveryParameter (b);
+                               rig.block (b % 64 == 20);
+                           }
+                       });
+
+    alxtest::AllocationReport report;
+
+    rig.onAudioThread ([&]
+                       {
+                           alxtest::AllocationCounter counter (alxtest::AllocationCounter::maxStacks);
+
+                           for (int b = 0; b < 2000; ++b)
+                           {
+                               rig.automateEveryParameter (b);
+                               rig.block (b % 64 == 0);
+                           }
+
+                           report = counter.stop();
+                       });
+
     EXPECT_EQ (report.count, 0) << report.describe();
 }

@@ -131,11 +131,9 @@ TEST (AlxVst2EventFilter, PassesOnlyEventsTheFrameworkCanReadInTheHostsOrder)
     expected.push_back (host.sysEx (dump, 4));
     expected.push_back (host.sysEx (biggest.data(), AlxVst2EventFilter::maxSysExBytes));
     host.add (nullptr);
-    host.midi (0);                                                                                 // wrong sizes
-    host.midi (16);
-    host.midi (-1);
-    host.midi ((Vst2::VstInt32) sizeof (Vst2::VstMidiEvent) + 8);
-    expected.push_back (host.midi ((Vst2::VstInt32) sizeof (Vst2::VstMidiEvent) - 8));            // size without the header
+    for (const auto byteSize : { 0, 16, -1, (int) sizeof (Vst2::VstMidiEvent) + 8,                 // any byteSize: the
+                                 (int) sizeof (Vst2::VstMidiEvent) - 8, INT_MIN, INT_MAX })         // layout is fixed
+        expected.push_back (host.midi ((Vst2::VstInt32) byteSize));
     host.other (0);                                                                                // other event types
     host.other (2);
     host.other (-1);
