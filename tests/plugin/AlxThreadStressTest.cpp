@@ -139,10 +139,12 @@ TEST (AlxThreadStress, BlocksRunWhileTheHostChangesProgramsParametersStateAndPre
                               filter->prepareToPlay (sampleRate, blockSize);
                       });
 
-    // The message thread.
+    // The message thread. The stress lasts its time and, on a machine too slow or too loaded to
+    // get there in that time, until both threads have made enough calls to mean something.
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (stressSeconds());
+    const auto enoughCalls = [&] { return blocks.load() > 50 && hostCalls.load() > 50; };
 
-    while (std::chrono::steady_clock::now() < end)
+    while (std::chrono::steady_clock::now() < end || ! enoughCalls())
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 
     stop = true;
