@@ -242,7 +242,9 @@ TEST (AlxSnapshotSession, RendersTheEditorAsTheTimersWouldHaveLeftIt)
     collect (*editor, triggerViews);
     collect (*editor, grooveViews);
     collect (*editor, arpViews);
-    ASSERT_EQ (triggerViews.size() + grooveViews.size() + arpViews.size(), 3u);
+    ASSERT_EQ (triggerViews.size(), 1u);
+    ASSERT_EQ (grooveViews.size(), 1u);
+    ASSERT_EQ (arpViews.size(), 1u);
 
     for (auto* shown : { triggerViews[0]->intervalValue, triggerViews[0]->velocityValue, triggerViews[0]->gateValue,
                          grooveViews[0]->amountValue, grooveViews[0]->widthValue, grooveViews[0]->patternValue,

@@ -171,6 +171,33 @@ void AlxSnapshotSession::deliverMessages()
 
 namespace
 {
+juce::Component* findNamedComponent (juce::Component& parent, const juce::String& name)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (child->getName() == name || child->getComponentID() == name)
+            return child;
+
+        if (auto* found = findNamedComponent (*child, name))
+            return found;
+    }
+
+    return nullptr;
+}
+
+void collectComponentNames (juce::Component& parent, juce::StringArray& names)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (child->getName().isNotEmpty())
+            names.add (child->getName());
+        else if (child->getComponentID().isNotEmpty())
+            names.add (child->getComponentID());
+
+        collectComponentNames (*child, names);
+    }
+}
+
 void runPendingRefreshes (juce::Component& parent)
 {
     for (auto* child : parent.getChildren())
@@ -203,36 +230,6 @@ void AlxSnapshotSession::settle()
     // What the status views' refresh timer would bring.
     runPendingRefreshes (*editor);
 }
-
-namespace
-{
-juce::Component* findNamedComponent (juce::Component& parent, const juce::String& name)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (child->getName() == name || child->getComponentID() == name)
-            return child;
-
-        if (auto* found = findNamedComponent (*child, name))
-            return found;
-    }
-
-    return nullptr;
-}
-
-void collectComponentNames (juce::Component& parent, juce::StringArray& names)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (child->getName().isNotEmpty())
-            names.add (child->getName());
-        else if (child->getComponentID().isNotEmpty())
-            names.add (child->getComponentID());
-
-        collectComponentNames (*child, names);
-    }
-}
-} // namespace
 
 juce::Image AlxSnapshotSession::render (float scale, const juce::String& componentName)
 {
