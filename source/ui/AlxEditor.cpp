@@ -37,6 +37,7 @@ AlxEditor::AlxEditor (AlxFilter& owner)
                                             const auto natural = getNaturalBounds();
                                             const double ratio = natural.getHeight() > 0 ? (double) natural.getWidth() / (double) natural.getHeight() : 0.0;
                                             constrainer.setFixedAspectRatio (ratio > 0.0 ? ratio : 0.0);
+                                            updateSizeLimits (natural.getWidth(), natural.getHeight());
                                         });
 
     constrainer.setResizeEndCallback ([this]
@@ -91,12 +92,10 @@ void AlxEditor::updateScale()
     const int nw = natural.getWidth(), nh = natural.getHeight();
     const float d = juce::Desktop::getInstance().getGlobalScaleFactor();
 
-    // One drag may shrink the window to a quarter or grow it tenfold at the current scale. Set
-    // on every run, as the natural size changes when panels come, go or fold.
-    constrainer.setSizeLimits (nw / 4, nh / 4, nw * 10, nh * 10);
-
     if (cw == nw && ch == nh && scaleFactor == d)
     {
+        // Set on every run, as the natural size changes when panels come, go or fold.
+        updateSizeLimits (nw, nh);
         scalingSuspended = false;
         return;
     }
@@ -121,9 +120,26 @@ void AlxEditor::updateScale()
     if (d != scaleFactor)
         juce::Desktop::getInstance().setGlobalScaleFactor (scaleFactor);
 
+    updateSizeLimits (nw, nh);
     setSize (nw, nh);
 
     scalingSuspended = false;
+}
+
+void AlxEditor::updateSizeLimits (int naturalWidth, int naturalHeight)
+{
+    // A drag ends at the scale its width shows (width x desktop scale / natural width), and
+    // that scale is kept within minimumScale..maximumScale: the drag stops at the sizes of those
+    // two scales, so the window never jumps when the mouse is released.
+    const double d = (double) juce::Desktop::getInstance().getGlobalScaleFactor();
+
+    if (! (d > 0.0) || naturalWidth <= 0 || naturalHeight <= 0)
+        return;
+
+    const auto smallest = [d] (int natural) { return (int) std::ceil (natural * (double) minimumScale / d); };
+    const auto largest = [d] (int natural) { return (int) std::floor (natural * (double) maximumScale / d); };
+
+    constrainer.setSizeLimits (smallest (naturalWidth), smallest (naturalHeight), largest (naturalWidth), largest (naturalHeight));
 }
 
 //==============================================================================

@@ -126,6 +126,11 @@ protected:
     AlxPropertySet* getRootProperties() const;
 
 private:
+    /** The drag's size limits: the sizes of minimumScale and maximumScale at the desktop scale
+        of the moment, for the given natural size.
+    */
+    void updateSizeLimits (int naturalWidth, int naturalHeight);
+
     float scaleFactor = 0.0f;
     bool scalingSuspended = false;
     AlxConstrainer constrainer;

@@ -235,12 +235,10 @@ bool AlxHeaderPanel::handleMessage (void* sender, int kind, int)
             {
                 refreshLabels();
             }
-            else if (code == event (AlxMessageKind::valueChanged))
+            else if (code == event (AlxMessageKind::valueChanged) || code == event (AlxMessageKind::transportTick))
             {
-                refreshStartButton();
-            }
-            else if (code == event (AlxMessageKind::transportTick))
-            {
+                // The position reads only while playing: a start or stop changes it too (the
+                // bar and beat notices of a start arrive before the state does).
                 refreshStartButton();
                 refreshLabels();
             }

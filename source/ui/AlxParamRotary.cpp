@@ -201,6 +201,10 @@ void AlxParamRotary::sliderDragEnded (juce::Slider*)
 {
     dragging = false;
 
+    // The knob was left where the mouse put it: show what the parameter holds now (the host
+    // may have moved it meanwhile).
+    refresh();
+
     if (parameter != nullptr)
         parameter->setGestureActive (false);
 }

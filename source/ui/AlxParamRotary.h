@@ -5,8 +5,9 @@
 
 /*  A knob control for long ordered lists (ranges, percentages, gain, velocity, gate): wheel
     button, modulation button (only while the parameter has a partner), an editable value box and
-    the knob, with the name under the row. A knob drag is announced as a gesture. Message thread
-    only.
+    the knob, with the name under the row. A knob drag is announced as a gesture; while it lasts
+    the knob stays under the mouse whatever else moves the parameter, and when it ends the knob
+    shows the parameter's value again. Message thread only.
 */
 class AlxParamRotary : public AlxParamControl,
                        private juce::Button::Listener,

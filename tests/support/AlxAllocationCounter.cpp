@@ -121,19 +121,28 @@ struct BusyScope
     const bool wasBusy;
 };
 
+/*  The C library's allocation functions, called through pointers the compiler cannot see
+    through. An optimising compiler knows what malloc does and takes it to leave this file's
+    counting state alone: it would drop the busy flag set around the call and keep a count read
+    before it. Under a sanitizer the allocation hook counts from inside malloc, so neither holds.
+*/
+void* (*const volatile opaqueMalloc) (size_t) = std::malloc;
+void (*const volatile opaqueFree) (void*) = std::free;
+int (*const volatile opaquePosixMemalign) (void**, size_t, size_t) = posix_memalign;
+
 //==============================================================================
 #if ALX_SANITIZER_ALLOCATOR
 void* rawAllocate (size_t size) noexcept
 {
     const BusyScope busy;
-    return std::malloc (size);
+    return opaqueMalloc (size);
 }
 
 void* rawAllocateAligned (size_t size, size_t alignment) noexcept
 {
     const BusyScope busy;
     void* p = nullptr;
-    return posix_memalign (&p, alignment, size) == 0 ? p : nullptr;
+    return opaquePosixMemalign (&p, alignment, size) == 0 ? p : nullptr;
 }
 
 void rawFree (void* p) noexcept
@@ -525,10 +534,11 @@ bool allocationCountingWorks()
 
     long long seen = 0;
     {
+        // One malloc and one operator new, neither of which the compiler may leave out.
         AllocationCounter counter;
-        auto* volatile p = std::malloc (24);
-        std::free (p);
-        auto* volatile q = new int (1);
+        void* volatile p = opaqueMalloc (24);
+        opaqueFree (p);
+        int* volatile q = new int (1);
         delete q;
         seen = counter.getCount();
     }

@@ -8,7 +8,9 @@
     The unit-test binary replaces the global operator new and delete (every form) and, outside the
     sanitizer builds, malloc and its relatives; under AddressSanitizer or ThreadSanitizer the
     sanitizer's own allocator reports malloc and its relatives through its allocation hook. JUCE's
-    containers allocate with malloc, the standard library with operator new: both are seen.
+    containers allocate with malloc, the standard library with operator new: both are seen, each
+    allocation once, whatever the build type. ThreadSanitizer's hook does not report the C
+    library's aligned forms (posix_memalign, aligned_alloc, memalign, valloc) called directly.
 
     Counting is off on every thread until an AllocationCounter is made on it:
 

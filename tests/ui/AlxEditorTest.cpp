@@ -193,10 +193,11 @@ TEST_F (AlxEditorTest, ACornerDragBecomesTheScaleAndTheEditorKeepsItsNaturalSize
     auto& constrainer = editor->getConstrainer();
     auto& properties = rootProperties (*filter);
 
-    EXPECT_EQ (constrainer.getMinimumWidth(), 693 / 4);
-    EXPECT_EQ (constrainer.getMinimumHeight(), 499 / 4);
-    EXPECT_EQ (constrainer.getMaximumWidth(), 6930);
-    EXPECT_EQ (constrainer.getMaximumHeight(), 4990);
+    // The sizes of the scales 0.25 and 4 at scale 1.
+    EXPECT_EQ (constrainer.getMinimumWidth(), 174);
+    EXPECT_EQ (constrainer.getMinimumHeight(), 125);
+    EXPECT_EQ (constrainer.getMaximumWidth(), 4 * 693);
+    EXPECT_EQ (constrainer.getMaximumHeight(), 4 * 499);
     EXPECT_EQ (constrainer.getFixedAspectRatio(), 0.0);
 
     constrainer.resizeStart();
@@ -232,6 +233,48 @@ TEST_F (AlxEditorTest, ACornerDragBecomesTheScaleAndTheEditorKeepsItsNaturalSize
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
     editor = openEditor (*filter);
     EXPECT_FLOAT_EQ (globalScale(), AlxEditor::minimumScale);
+}
+
+TEST_F (AlxEditorTest, ACornerDragStopsAtTheScaleRangeSoTheWindowNeverJumps)
+{
+    struct Case
+    {
+        const char* stored;
+        juce::Rectangle<int> dragTo; // the bounds the mouse asks for
+        float scaleAfter;
+    };
+
+    const juce::Rectangle<int> huge (0, 0, 100000, 72000), tiny (0, 0, 10, 7);
+    const Case cases[] = {
+        { "1", huge, 4.0f }, { "2", huge, 4.0f }, { "0.5", huge, 4.0f }, { "4", huge, 4.0f }, { "0.25", huge, 4.0f },
+        { "1", tiny, 0.25f }, { "2", tiny, 0.25f }, { "0.5", tiny, 0.25f }, { "4", tiny, 0.25f }, { "0.25", tiny, 0.25f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto what = juce::String ("scale ") + c.stored + (c.dragTo == huge ? ", dragged out" : ", dragged in");
+        rootProperties (*filter).setValue (AlxEditor::scaleFactorProperty, c.stored);
+        auto editor = openEditor (*filter);
+        fillWithStandIns (*editor, 15);
+        auto& constrainer = editor->getConstrainer();
+        const float scaleBefore = globalScale();
+
+        // The drag as the corner resizer does it: the constrainer limits the bounds asked for.
+        constrainer.resizeStart();
+        auto bounds = c.dragTo;
+        constrainer.checkBounds (bounds, editor->getBounds(), { std::numeric_limits<int>::max(), std::numeric_limits<int>::max() },
+                                 false, false, true, true);
+        editor->setSize (bounds.getWidth(), bounds.getHeight());
+        const double shownDuringTheDrag = bounds.getWidth() * (double) scaleBefore;
+        constrainer.resizeEnd();
+
+        EXPECT_NEAR (globalScale(), c.scaleAfter, scaleBefore / 693.0f) << what << ": within one pixel";
+        EXPECT_EQ (editor->getWidth(), 693) << what;
+        EXPECT_NEAR (editor->getWidth() * (double) globalScale(), shownDuringTheDrag, 1.0) << what << ": the window jumped on release";
+
+        editor.reset();
+        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+    }
 }
 
 TEST (AlxEditorScale, StoredAndDraggedScalesAreKeptInRange)

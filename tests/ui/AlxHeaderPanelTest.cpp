@@ -142,6 +142,34 @@ TEST_F (HeaderTest, ReadOutsShowTempoSignatureAndTheSongPositionOnlyWhilePlaying
     EXPECT_EQ (header->getSongPositionLabel().getText(), "   0.   0") << "stopped";
 }
 
+TEST_F (HeaderTest, TheSongPositionFollowsAStartOrStopAtOnce)
+{
+    // No tick in this test: the state's own notice refreshes the read-out.
+    ASSERT_TRUE (transport->isArmed());
+
+    // A block of a stopped host while armed: the notices of the first bar and beat come before
+    // the start, which then runs on the transport's own clock from that same position.
+    HostPlayHead host;
+    filter->setPlayHead (&host);
+    {
+        const juce::ScopedLock sl (filter->getCallbackLock());
+        transport->processBlock (512);
+    }
+    pumpMessages();
+    EXPECT_EQ (header->getSongPositionLabel().getText(), "   0.   0") << "armed";
+
+    header->buttonClicked (&header->getStartButton());
+    pumpMessages();
+    ASSERT_TRUE (transport->isPlaying());
+    EXPECT_EQ (header->getSongPositionLabel().getText(), "   1.   1") << "the first beat of the first bar";
+
+    header->buttonClicked (&header->getStopButton());
+    pumpMessages();
+    ASSERT_TRUE (transport->isArmed());
+    EXPECT_EQ (header->getSongPositionLabel().getText(), "   0.   0") << "stopped back to armed";
+    filter->setPlayHead (nullptr);
+}
+
 TEST_F (HeaderTest, ReadOutsAreEditableUnlessTheHostGivesTempoAndSignature)
 {
     EXPECT_TRUE (header->getBpmLabel().isEditableOnSingleClick());

@@ -406,6 +406,40 @@ TEST_F (ParamControlTest, AKnobDragIsAGestureAndRefreshLeavesADraggedKnobAlone)
     p->removeSink (&sink);
 }
 
+TEST_F (ParamControlTest, AKnobShowsTheHostsChangeOnceTheMouseReleasesIt)
+{
+    LoneParameter p (std::make_unique<CountDomain> (AlxDomainKind::rotary, 101), "Level");
+    auto rotary = make<AlxParamRotary> (p.get());
+    auto& knob = rotary->getKnob();
+    ASSERT_EQ (knob.getMouseDragSensitivity(), 100) << "one value per pixel";
+
+    // A real drag of the knob: 30 pixels up from the first value.
+    const auto mouseAt = [&knob] (float y)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 18.0f, y },
+                                 juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 &knob, &knob, now, { 18.0f, 40.0f }, now, 1, false);
+    };
+
+    knob.mouseDown (mouseAt (40.0f));
+    knob.mouseDrag (mouseAt (10.0f));
+    ASSERT_TRUE (rotary->isDragging());
+    EXPECT_EQ (p->getValueIndex(), 30);
+
+    p.set (91); // the host moves it meanwhile
+    pumpMessages();
+    EXPECT_EQ (knob.getValue(), 30.0) << "not moved under the user's drag";
+    EXPECT_EQ (rotary->getValueBox().getText(), "91");
+
+    knob.mouseUp (mouseAt (10.0f));
+    EXPECT_FALSE (rotary->isDragging());
+    EXPECT_FALSE (p->isGestureActive());
+    EXPECT_EQ (knob.getValue(), 91.0) << "the knob shows what the value box shows";
+    EXPECT_EQ (rotary->getValueBox().getText(), "91");
+    EXPECT_EQ (p->getValueIndex(), 91) << "and the release wrote nothing back";
+}
+
 TEST_F (ParamControlTest, ValueBoxAcceptsOnlyTextThatStartsWithANumber)
 {
     AlxModuleContainer container;

@@ -5,6 +5,7 @@
 #include "modules/AlxTransportModule.h"
 #include "plugin/AlxFilter.h"
 #include "support/AlxSnapshotTestSupport.h"
+#include "ui/AlxStatusViews.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,18 @@ juce::Image withChangedPixels (const juce::Image& image, int n, int delta)
     }
 
     return changed;
+}
+
+template <typename ComponentType>
+void collect (juce::Component& parent, std::vector<ComponentType*>& found)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* c = dynamic_cast<ComponentType*> (child))
+            found.push_back (c);
+
+        collect (*child, found);
+    }
 }
 } // namespace
 
@@ -203,6 +216,40 @@ TEST (AlxSnapshotSession, PlayingBlocksStartsTheTransportAndAdvancesIt)
     EXPECT_TRUE (hostSynced);
     EXPECT_NEAR (info.ppqPosition, 19 * AlxSnapshotSession::blockSize / (AlxSnapshotSession::sampleRate / 2.0), 1.0e-6)
         << "the last block starts 19 blocks in, at 120 beats per minute";
+}
+
+TEST (AlxSnapshotSession, RendersTheEditorAsTheTimersWouldHaveLeftIt)
+{
+    // The editor opens after the blocks: no message has reached its status views yet, unless
+    // the transport's tick came in the meantime (which on a slow machine it does). The picture
+    // is the same either way: the views show the values of the latest step.
+    AlxSnapshotSession session;
+    session.playBlocks (8);
+    auto* editor = session.openEditor();
+    ASSERT_NE (editor, nullptr);
+    ASSERT_TRUE (session.render (1.0f).isValid());
+
+    std::vector<AlxStatusView*> views;
+    collect (*editor, views);
+    EXPECT_EQ (views.size(), 4u);
+
+    for (auto* view : views)
+        EXPECT_FALSE (view->isRefreshPending()) << view->getName();
+
+    std::vector<AlxTriggerView*> triggerViews;
+    std::vector<AlxGrooveView*> grooveViews;
+    std::vector<AlxArpView*> arpViews;
+    collect (*editor, triggerViews);
+    collect (*editor, grooveViews);
+    collect (*editor, arpViews);
+    ASSERT_EQ (triggerViews.size(), 1u);
+    ASSERT_EQ (grooveViews.size(), 1u);
+    ASSERT_EQ (arpViews.size(), 1u);
+
+    for (auto* shown : { triggerViews[0]->intervalValue, triggerViews[0]->velocityValue, triggerViews[0]->gateValue,
+                         grooveViews[0]->amountValue, grooveViews[0]->widthValue, grooveViews[0]->patternValue,
+                         arpViews[0]->doublingValue, arpViews[0]->arpeggioValue })
+        EXPECT_NE (shown, nullptr);
 }
 
 TEST (AlxEditorSnapshot, TheEditorMatchesItsReferencePicture)

@@ -1,8 +1,13 @@
 #include "AlxSnapshot.h"
 
 #include "core/AlxMessage.h"
+#include "core/AlxModuleContainer.h"
+#include "core/AlxModuleId.h"
+#include "modules/AlxTransportModule.h"
+#include "plugin/AlxFilter.h"
 #include "ui/AlxHelpPanel.h"
 #include "ui/AlxQuorvantineEditor.h"
+#include "ui/AlxStatusViews.h"
 
 #include <algorithm>
 #include <atomic>
@@ -192,7 +197,39 @@ void collectComponentNames (juce::Component& parent, juce::StringArray& names)
         collectComponentNames (*child, names);
     }
 }
+
+void runPendingRefreshes (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* view = dynamic_cast<AlxStatusView*> (child))
+            view->refreshIfPending();
+
+        runPendingRefreshes (*child);
+    }
+}
 } // namespace
+
+void AlxSnapshotSession::settle()
+{
+    if (editor == nullptr)
+        return;
+
+    deliverMessages();
+
+    // The transport's tick comes every half second: on a slow machine it came while the editor
+    // opened, on a fast one not yet. Bring it now, so that the picture never depends on it.
+    auto* filter = dynamic_cast<AlxFilter*> (processor.get());
+    auto* container = filter != nullptr ? filter->getModuleContainer() : nullptr;
+
+    if (auto* transport = container != nullptr ? dynamic_cast<AlxTransportModule*> (container->findModule (AlxModuleId::transport)) : nullptr)
+        transport->timerCallback();
+
+    deliverMessages();
+
+    // What the status views' refresh timer would bring.
+    runPendingRefreshes (*editor);
+}
 
 juce::Image AlxSnapshotSession::render (float scale, const juce::String& componentName)
 {
@@ -200,6 +237,8 @@ juce::Image AlxSnapshotSession::render (float scale, const juce::String& compone
 
     if (shown == nullptr || ! (scale > 0.0f) || ! std::isfinite (scale))
         return {};
+
+    settle();
 
     auto area = shown->getLocalBounds();
 

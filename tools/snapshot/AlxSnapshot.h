@@ -75,9 +75,18 @@ public:
     */
     void deliverMessages();
 
+    /** Message thread. Brings the editor (if open) to rest, as the message thread of a host
+        would in time, whatever the speed of the machine: delivers the pending messages, brings
+        the transport's tick (which refreshes the read-outs and the status views), delivers
+        again and runs every status view's pending refresh. Nothing waits for a timer. A blinking
+        start button (an armed transport) stays in the phase it is in.
+    */
+    void settle();
+
     /** Message thread. The editor (opened if need be), or the first component inside it whose
         name or component id is componentName, rendered at scale with the editor's background
-        behind it. An invalid image when there is no editor or no such component.
+        behind it, settled first (settle). An invalid image when there is no editor or no such
+        component.
     */
     juce::Image render (float scale = 1.0f, const juce::String& componentName = {});
 
