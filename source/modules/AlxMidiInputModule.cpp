@@ -104,6 +104,8 @@ void AlxMidiInputModule::prepareToPlay (double sampleRate, int maximumBlockSize)
     lastVelocity.store (0.0f);
     clearOutputs();
     routingKnown = false;
+    routingRead.forget();
+    collectorEmptied = false;
 
     AlxModule::prepareToPlay (sampleRate, maximumBlockSize);
 }
@@ -216,8 +218,15 @@ AlxMidiInputGroupModule* AlxMidiInputModule::getMidiInputGroupModule() const
 //==============================================================================
 void AlxMidiInputModule::followRouting()
 {
+    // Nothing to follow while no parameter, link or list changed since the last complete read.
+    std::uint64_t count = 0;
+
+    if (! routingRead.needsReading (count))
+        return;
+
     auto* sources = domains->getDeviceDomain();
     Routing now = routing;
+    bool complete = true;
 
     {
         // The list and the chosen value are read together, so a rebuild of the device list on
@@ -233,6 +242,8 @@ void AlxMidiInputModule::followRouting()
                 if (auto* value = sourceParameter->getValue())
                     now.deviceName = value->getText();
         }
+
+        complete = complete && sl.isLocked();
     }
 
     {
@@ -240,6 +251,8 @@ void AlxMidiInputModule::followRouting()
 
         if (sl.isLocked())
             now.track = trackParameter->getValueIndex();
+
+        complete = complete && sl.isLocked();
     }
 
     if (auto* value = channelParameter->getValueWithoutLock())
@@ -256,6 +269,9 @@ void AlxMidiInputModule::followRouting()
 
     routing = now;
     routingKnown = true;
+
+    if (complete)
+        routingRead.taken (count);
 }
 
 void AlxMidiInputModule::readSource (juce::MidiBuffer& buffer, int numSamples)
@@ -355,8 +371,16 @@ void AlxMidiInputModule::readDevice (juce::MidiBuffer& buffer, int numSamples, i
 
 void AlxMidiInputModule::discardDeviceMidi()
 {
-    if (deviceCollector != nullptr)
+    if (deviceCollector == nullptr)
+        return;
+
+    // Only the selected input delivers: with none selected, one emptying is enough until one is.
+    const bool delivering = deviceManager->hasSelectedInput();
+
+    if (delivering || ! collectorEmptied)
         deviceCollector->reset (collectorSampleRate);
+
+    collectorEmptied = ! delivering;
 }
 
 //==============================================================================

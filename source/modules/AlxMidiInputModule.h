@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AlxChangeCount.h"
 #include "core/AlxModule.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -151,9 +152,10 @@ public:
     virtual void readSource (juce::MidiBuffer& buffer, int numSamples);
 
     /** Audio thread, at the start of a block: reads source, channel and track without waiting
-        (a list being rebuilt keeps last block's choice). When one of them changed since the
-        last block, releases the held keys, zeroes the last velocity and rewinds the transport,
-        at once. The first block after prepareToPlay only takes them.
+        (a list being rebuilt keeps last block's choice), unless no parameter changed since they
+        were last read completely. When one of them changed since the last block, releases the
+        held keys, zeroes the last velocity and rewinds the transport, at once. The first block
+        after prepareToPlay only takes them.
     */
     void followRouting();
 
@@ -206,6 +208,11 @@ private:
     double collectorSampleRate = 44100.0;
     juce::uint32 collectorGeneration = 0;
 
+    /** Audio thread: the collector was emptied while no input was selected, so none can have
+        delivered since.
+    */
+    bool collectorEmptied = false;
+
     /** A channel filter's input, reused every block. */
     juce::MidiBuffer scratch;
 
@@ -225,6 +232,7 @@ private:
 
     Routing routing;
     bool routingKnown = false;
+    AlxSnapshotAge routingRead;
 
     JUCE_DECLARE_NON_COPYABLE (AlxMidiInputModule)
 };
