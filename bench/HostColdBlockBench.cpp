@@ -15,9 +15,11 @@
 //   stopped         the factory default with the host's transport stopped and nothing sounding.
 //
 // The yardstick (emptyPlugin) is an empty JUCE VST 2 instrument with 33 parameters that reads the
-// play head (bench/yardstick), measured the same way in the same run. The time shown is the median
-// block (of 4000 warm, 600 cold); counters p10_us and p90_us, and x_empty: the median as a
-// multiple of the yardstick's in the same mode.
+// play head (bench/yardstick), measured the same way in the same run: cold, a yardstick block goes
+// before each of ours (each after its own eviction), so that both meet the same load of the
+// machine; warm, against the yardstick's warm run (emptyPlugin/cold:0). The time shown is the
+// median block (of 4000 warm, 600 cold); counters p10_us and p90_us, empty_us (the yardstick's
+// median of the same run) and x_empty, our median as a multiple of the yardstick's.
 //
 // Run a Release build for figures: build/release/bench/alx_host_cold_block_bench. The environment
 // variable ALX_BENCH_PLUGIN names another build of the plug-in to measure instead.
@@ -29,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -81,22 +84,81 @@ double percentile (std::vector<double> values, double fraction)
     return values[index];
 }
 
-/** Plays the benchmark's blocks (evicting the caches before each when cold) and reports their
-    spread; returns the median in seconds.
+/** With ALX_BENCH_PERF_CONTROL and ALX_BENCH_PERF_ACK naming the control and acknowledgement
+    FIFOs of `perf record --control fifo:<control>,<ack> -D -1`, perf samples inside the blocks
+    only (not in the walks between them):
+
+        mkfifo /tmp/ctl /tmp/ack
+        ALX_BENCH_PERF_CONTROL=/tmp/ctl ALX_BENCH_PERF_ACK=/tmp/ack perf record \
+            --control fifo:/tmp/ctl,/tmp/ack -D -1 alx_host_cold_block_bench --benchmark_filter=...
 */
-double measureBlocks (benchmark::State& state, PatternRig& rig, Mode mode)
+class PerfControl
 {
-    std::vector<double> times ((size_t) blocksPerMode[mode]);
+public:
+    PerfControl()
+    {
+        const char* controlPath = std::getenv ("ALX_BENCH_PERF_CONTROL");
+        const char* ackPath = std::getenv ("ALX_BENCH_PERF_ACK");
+
+        if (controlPath != nullptr && ackPath != nullptr)
+        {
+            control = std::fopen (controlPath, "w");
+            ack = std::fopen (ackPath, "r");
+        }
+    }
+
+    ~PerfControl()
+    {
+        for (auto* fifo : { control, ack })
+            if (fifo != nullptr)
+                std::fclose (fifo);
+    }
+
+    /** Returns once perf has taken the command. */
+    void enable (bool shouldSample)
+    {
+        if (control == nullptr || ack == nullptr)
+            return;
+
+        std::fputs (shouldSample ? "enable\n" : "disable\n", control);
+        std::fflush (control);
+
+        char reply[16];
+        std::fgets (reply, sizeof (reply), ack);
+    }
+
+private:
+    std::FILE* control = nullptr;
+    std::FILE* ack = nullptr;
+};
+
+/** Plays the benchmark's blocks (evicting the caches before each when cold) and reports their
+    spread; returns the median in seconds. With a yardstick (cold only), a block of the yardstick,
+    its caches evicted too, goes before each block, so that both meet the same load of the
+    machine; the counters then also give the yardstick's median and the ratio of the medians.
+*/
+double measureBlocks (benchmark::State& state, PatternRig& rig, Mode mode, PatternRig* yardstick = nullptr)
+{
+    std::vector<double> times ((size_t) blocksPerMode[mode]), yardstickTimes (times.size());
     double median = 0.0;
+    PerfControl perf;
 
     for (auto _ : state)
     {
-        for (auto& seconds : times)
+        for (size_t i = 0; i < times.size(); ++i)
         {
+            if (yardstick != nullptr)
+            {
+                evictCaches();
+                yardstick->block ({}, &yardstickTimes[i]);
+            }
+
             if (mode == cold)
                 evictCaches();
 
-            rig.block ({}, &seconds);
+            perf.enable (true);
+            rig.block ({}, &times[i]);
+            perf.enable (false);
         }
 
         median = percentile (times, 0.5);
@@ -105,16 +167,30 @@ double measureBlocks (benchmark::State& state, PatternRig& rig, Mode mode)
 
     state.counters["p10_us"] = percentile (times, 0.1) * 1.0e6;
     state.counters["p90_us"] = percentile (times, 0.9) * 1.0e6;
+
+    if (yardstick != nullptr)
+    {
+        const double yardstickMedian = percentile (yardstickTimes, 0.5);
+        state.counters["empty_us"] = yardstickMedian * 1.0e6;
+        state.counters["x_empty"] = median / yardstickMedian;
+    }
+
     return median;
 }
 
 //==============================================================================
-double yardstickMedians[2] = { 0.0, 0.0 };
+double warmYardstickMedian = 0.0;
+
+/** The empty plug-in, started as the configurations are. */
+struct Yardstick : PatternRig
+{
+    Yardstick() : PatternRig (ALX_YARDSTICK_SO_PATH, PatternRig::Routing::factoryDefault) { start ({}, 50); }
+};
 
 void emptyPlugin (benchmark::State& state)
 {
     const auto mode = (Mode) state.range (0);
-    PatternRig rig (ALX_YARDSTICK_SO_PATH, PatternRig::Routing::factoryDefault);
+    Yardstick rig;
 
     if (! rig.error.empty())
     {
@@ -122,15 +198,34 @@ void emptyPlugin (benchmark::State& state)
         return;
     }
 
-    rig.start ({}, 50);
-    yardstickMedians[mode] = measureBlocks (state, rig, mode);
+    const double median = measureBlocks (state, rig, mode);
+
+    if (mode == warm)
+        warmYardstickMedian = median;
 }
 
-/** Reports our median as a multiple of the yardstick's (when it was measured in this run). */
-void reportAgainstYardstick (benchmark::State& state, Mode mode, double median)
+/** Measures a configuration of ours: cold blocks paired with the yardstick's, warm blocks back
+    to back against the warm yardstick measured before (when it was).
+*/
+void measureConfiguration (benchmark::State& state, PatternRig& rig)
 {
-    if (yardstickMedians[mode] > 0.0)
-        state.counters["x_empty"] = median / yardstickMedians[mode];
+    if (! rig.error.empty())
+    {
+        state.SkipWithError (rig.error.c_str());
+        return;
+    }
+
+    if ((Mode) state.range (0) == cold)
+    {
+        Yardstick yardstick;
+        measureBlocks (state, rig, cold, &yardstick);
+        return;
+    }
+
+    const double median = measureBlocks (state, rig, warm);
+
+    if (warmYardstickMedian > 0.0)
+        state.counters["x_empty"] = median / warmYardstickMedian;
 }
 
 /** The busy pattern of hostRouted and synthRouted: four keys held from the start. */
@@ -146,52 +241,27 @@ void playBusyPattern (PatternRig& rig)
 
 void hostRouted (benchmark::State& state)
 {
-    const auto mode = (Mode) state.range (0);
     PatternRig rig (pluginPath(), PatternRig::Routing::hostToHost);
     playBusyPattern (rig);
-
-    if (! rig.error.empty())
-    {
-        state.SkipWithError (rig.error.c_str());
-        return;
-    }
-
-    reportAgainstYardstick (state, mode, measureBlocks (state, rig, mode));
+    measureConfiguration (state, rig);
 }
 
 void synthRouted (benchmark::State& state)
 {
-    const auto mode = (Mode) state.range (0);
     PatternRig rig (pluginPath(), PatternRig::Routing::hostToBuiltInSynth);
     playBusyPattern (rig);
-
-    if (! rig.error.empty())
-    {
-        state.SkipWithError (rig.error.c_str());
-        return;
-    }
-
-    reportAgainstYardstick (state, mode, measureBlocks (state, rig, mode));
+    measureConfiguration (state, rig);
 }
 
 void factoryDefault (benchmark::State& state)
 {
-    const auto mode = (Mode) state.range (0);
     PatternRig rig (pluginPath(), PatternRig::Routing::factoryDefault);
     rig.start ({}, 200);
-
-    if (! rig.error.empty())
-    {
-        state.SkipWithError (rig.error.c_str());
-        return;
-    }
-
-    reportAgainstYardstick (state, mode, measureBlocks (state, rig, mode));
+    measureConfiguration (state, rig);
 }
 
 void stopped (benchmark::State& state)
 {
-    const auto mode = (Mode) state.range (0);
     PatternRig rig (pluginPath(), PatternRig::Routing::factoryDefault);
     rig.start ({}, 200);
     rig.setPlaying (false);
@@ -211,13 +281,7 @@ void stopped (benchmark::State& state)
     if (silentBlocks < 100)
         rig.error = "the plug-in never fell silent";
 
-    if (! rig.error.empty())
-    {
-        state.SkipWithError (rig.error.c_str());
-        return;
-    }
-
-    reportAgainstYardstick (state, mode, measureBlocks (state, rig, mode));
+    measureConfiguration (state, rig);
 }
 
 void modes (benchmark::internal::Benchmark* b)
