@@ -129,41 +129,47 @@ void AlxLFOModule::prepareBlock (int numerator, int denominator)
     if (blockEngine == nullptr)
         return;
 
-    auto& e = *blockEngine;
+    // 1., 2. The parameters, when one changed since they were last taken.
     std::uint64_t count = 0;
 
     if (parametersRead.needsReading (count))
     {
-        // 1. The numbers in use now, read without waiting for any lock.
-        double now[numParameters];
-
-        for (int i = 0; i < numParameters; ++i)
-        {
-            auto* parameter = getCurrentParameter (i);
-            auto* value = parameter != nullptr ? parameter->getValueWithoutLock() : nullptr;
-            now[i] = value != nullptr ? value->getNumber() : blockNumbers[i];
-        }
-
-        // 2. Only what changed reaches the engine (a NaN number means "never taken").
-        const auto changed = [&] (int i) { return ! std::isnan (now[i]) && ! (now[i] == blockNumbers[i]); };
-
-        if (changed (frequencyParameter) || changed (frequencyUnitParameter))
-            e.setFrequency (std::isnan (now[frequencyParameter]) ? e.getFrequency() : now[frequencyParameter],
-                            std::isnan (now[frequencyUnitParameter]) ? e.getFrequencyUnit() : (int) now[frequencyUnitParameter]);
-
-        if (changed (waveformParameter))      e.setWaveform ((int) now[waveformParameter]);
-        if (changed (levelParameter))         e.setLevel (now[levelParameter]);
-        if (changed (phaseParameter))         e.setPhase (now[phaseParameter]);
-        if (changed (dcOffsetParameter))      e.setDCOffset (now[dcOffsetParameter]);
-        if (changed (pulseWidthParameter))    e.setPulseWidth (now[pulseWidthParameter]);
-        if (changed (deviationParameter))     e.setDeviation (now[deviationParameter]);
-
-        std::copy (std::begin (now), std::end (now), std::begin (blockNumbers));
+        takeBlockParameters();
         parametersRead.taken (count);
     }
 
     // 3. The time signature the pattern runs in.
-    e.setTimeSignature (numerator, denominator, false);
+    blockEngine->setTimeSignature (numerator, denominator, false);
+}
+
+void AlxLFOModule::takeBlockParameters()
+{
+    // 1. The numbers in use now, read without waiting for any lock.
+    double now[numParameters];
+
+    for (int i = 0; i < numParameters; ++i)
+    {
+        auto* parameter = getCurrentParameter (i);
+        auto* value = parameter != nullptr ? parameter->getValueWithoutLock() : nullptr;
+        now[i] = value != nullptr ? value->getNumber() : blockNumbers[i];
+    }
+
+    // 2. Only what changed reaches the engine (a NaN number means "never taken").
+    const auto changed = [&] (int i) { return ! std::isnan (now[i]) && ! (now[i] == blockNumbers[i]); };
+    auto& e = *blockEngine;
+
+    if (changed (frequencyParameter) || changed (frequencyUnitParameter))
+        e.setFrequency (std::isnan (now[frequencyParameter]) ? e.getFrequency() : now[frequencyParameter],
+                        std::isnan (now[frequencyUnitParameter]) ? e.getFrequencyUnit() : (int) now[frequencyUnitParameter]);
+
+    if (changed (waveformParameter))      e.setWaveform ((int) now[waveformParameter]);
+    if (changed (levelParameter))         e.setLevel (now[levelParameter]);
+    if (changed (phaseParameter))         e.setPhase (now[phaseParameter]);
+    if (changed (dcOffsetParameter))      e.setDCOffset (now[dcOffsetParameter]);
+    if (changed (pulseWidthParameter))    e.setPulseWidth (now[pulseWidthParameter]);
+    if (changed (deviationParameter))     e.setDeviation (now[deviationParameter]);
+
+    std::copy (std::begin (now), std::end (now), std::begin (blockNumbers));
 }
 
 //==============================================================================

@@ -94,6 +94,11 @@ private:
     /** The current-program parameter at index, or null. */
     AlxParameter* getCurrentParameter (int index) const;
 
+    /** Audio thread, from prepareBlock: the current program's numbers, without locks; what changed
+        reaches the block engine.
+    */
+    void takeBlockParameters();
+
     /** Message or creating thread: takes the locks and gives one setting to the engine. */
     void applyToEngine (int index);
 
