@@ -268,6 +268,7 @@ void AlxMidiInputModule::followRouting()
     }
 
     routing = now;
+    sourceKind = kindOf (now.source);
     routingKnown = true;
 
     if (complete)
@@ -276,29 +277,25 @@ void AlxMidiInputModule::followRouting()
 
 void AlxMidiInputModule::readSource (juce::MidiBuffer& buffer, int numSamples)
 {
-    auto* sources = domains->getDeviceDomain();
-
     if (! routingKnown)
         followRouting();
 
     const int channel = routing.channel;
-    const int source = routing.source;
-    const auto& deviceName = routing.deviceName;
 
-    if (source >= sources->getFirstDeviceIndex())
+    if (sourceKind == SourceKind::device)
     {
-        readDevice (buffer, numSamples, channel, deviceName);
+        readDevice (buffer, numSamples, channel, routing.deviceName);
         return;
     }
 
     // A device that stays selected while another source is chosen keeps sending: drop it.
     discardDeviceMidi();
 
-    if (source == sources->getTracksIndex())
+    if (sourceKind == SourceKind::track)
     {
         readTrack (buffer, numSamples);
     }
-    else if (source == sources->getHostIndex())
+    else if (sourceKind == SourceKind::host)
     {
         if (channel != 0)
         {
@@ -312,6 +309,19 @@ void AlxMidiInputModule::readSource (juce::MidiBuffer& buffer, int numSamples)
     {
         buffer.clear(); // "Not connected"
     }
+}
+
+AlxMidiInputModule::SourceKind AlxMidiInputModule::kindOf (int source) const
+{
+    auto* sources = domains->getDeviceDomain();
+
+    if (source >= sources->getFirstDeviceIndex())
+        return SourceKind::device;
+
+    if (source == sources->getTracksIndex())
+        return SourceKind::track;
+
+    return source == sources->getHostIndex() ? SourceKind::host : SourceKind::notConnected;
 }
 
 void AlxMidiInputModule::readTrack (juce::MidiBuffer& buffer, int numSamples)
@@ -386,7 +396,7 @@ void AlxMidiInputModule::discardDeviceMidi()
 //==============================================================================
 void AlxMidiInputModule::handleSyncMessages (juce::MidiBuffer& buffer, int numSamples)
 {
-    auto* transport = getTransportModule();
+    auto* transport = buffer.isEmpty() ? nullptr : getTransportModule();
 
     if (transport == nullptr)
         return;
@@ -499,6 +509,10 @@ void AlxMidiInputModule::copyToMidiOutput (const juce::MidiBuffer& buffer, int n
 
 void AlxMidiInputModule::updateKeyboard (juce::MidiBuffer& buffer, int numSamples)
 {
+    // An empty block changes no key (the keyboard injects nothing of its own here).
+    if (buffer.isEmpty())
+        return;
+
     if (auto* keyboard = getKeyboardPin()->getFirstObject())
         keyboard->processNextMidiBuffer (buffer, 0, numSamples, false);
 }

@@ -230,7 +230,19 @@ private:
         }
     };
 
+    /** What the source of the routing is, found when the routing is read. */
+    enum class SourceKind
+    {
+        notConnected,
+        track,
+        host,
+        device
+    };
+
+    SourceKind kindOf (int source) const;
+
     Routing routing;
+    SourceKind sourceKind = SourceKind::notConnected;
     bool routingKnown = false;
     AlxSnapshotAge routingRead;
 
