@@ -86,6 +86,20 @@ public:
         error = "no parameter " + name;
     }
 
+    /** The busy pattern of the block benchmarks: four keys (60 to 63) held from the start, steps of
+        the given length, "Oct+5+4" doubling (sixteen different notes), velocity, gate and doubling
+        modulated by the LFOs; plays on for 200 blocks.
+    */
+    void playBusyPattern (const std::string& step)
+    {
+        choose ("Step", step);
+        choose ("Doubling", "Oct+5+4");
+        choose ("Mod-Velocity", "LFO1");
+        choose ("Mod-Gate", "LFO2");
+        choose ("Mod-Doubling", "LFO1");
+        start ({ 60, 61, 62, 63 }, 200);
+    }
+
     /** Strikes the chord and lets the transport start (the plug-in's message thread follows the
         host's start), then plays on for the given number of blocks.
     */

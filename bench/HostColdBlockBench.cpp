@@ -228,28 +228,17 @@ void measureConfiguration (benchmark::State& state, PatternRig& rig)
         state.counters["x_empty"] = median / warmYardstickMedian;
 }
 
-/** The busy pattern of hostRouted and synthRouted: four keys held from the start. */
-void playBusyPattern (PatternRig& rig)
-{
-    rig.choose ("Step", "1/64");
-    rig.choose ("Doubling", "Oct+5+4");
-    rig.choose ("Mod-Velocity", "LFO1");
-    rig.choose ("Mod-Gate", "LFO2");
-    rig.choose ("Mod-Doubling", "LFO1");
-    rig.start ({ 60, 61, 62, 63 }, 200);
-}
-
 void hostRouted (benchmark::State& state)
 {
     PatternRig rig (pluginPath(), PatternRig::Routing::hostToHost);
-    playBusyPattern (rig);
+    rig.playBusyPattern ("1/64");
     measureConfiguration (state, rig);
 }
 
 void synthRouted (benchmark::State& state)
 {
     PatternRig rig (pluginPath(), PatternRig::Routing::hostToBuiltInSynth);
-    playBusyPattern (rig);
+    rig.playBusyPattern ("1/64");
     measureConfiguration (state, rig);
 }
 

@@ -28,17 +28,6 @@ using namespace alx::bench;
 
 const std::vector<int> fourNotes = { 60, 61, 62, 63 }; // doubled "Oct+5+4": sixteen different notes
 
-/** The pattern set-up of the first two benchmarks. */
-void setUpBusyPattern (PatternRig& rig)
-{
-    rig.choose ("Step", "1/32");
-    rig.choose ("Doubling", "Oct+5+4");
-    rig.choose ("Mod-Velocity", "LFO1");
-    rig.choose ("Mod-Gate", "LFO2");
-    rig.choose ("Mod-Doubling", "LFO1");
-    rig.start (fourNotes, 200);
-}
-
 void reportBudget (benchmark::State& state, double seconds, double blocks)
 {
     state.counters["budget_percent"] = blocks > 0 ? 100.0 * seconds / blocks / blockSeconds : 0.0;
@@ -48,7 +37,7 @@ void reportBudget (benchmark::State& state, double seconds, double blocks)
 void patternBlockMean (benchmark::State& state)
 {
     PatternRig rig (ALX_PLUGIN_SO_PATH, PatternRig::Routing::hostToHost);
-    setUpBusyPattern (rig);
+    rig.playBusyPattern ("1/32");
 
     if (! rig.error.empty())
     {
@@ -74,7 +63,7 @@ void patternBlockMean (benchmark::State& state)
 void patternStepBlock (benchmark::State& state)
 {
     PatternRig rig (ALX_PLUGIN_SO_PATH, PatternRig::Routing::hostToHost);
-    setUpBusyPattern (rig);
+    rig.playBusyPattern ("1/32");
 
     if (! rig.error.empty())
     {
