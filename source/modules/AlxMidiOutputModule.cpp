@@ -154,8 +154,6 @@ void AlxMidiOutputModule::routeBlock (juce::MidiBuffer& block, juce::MidiBuffer&
     //    read under its lock, but without waiting for it; while it is busy the block keeps the
     //    routing it had. While no parameter changed since the last complete read, it is the
     //    routing of the last block.
-    auto* destination = getDestinationParameter();
-    auto* deviceDomain = static_cast<AlxMidiToDeviceDomain*> (destination->getDomain());
     int destinationIndex = lastDestinationIndex;
     juce::String destinationName = lastDestinationName;
     int channelIndex = lastChannelIndex;
@@ -163,6 +161,7 @@ void AlxMidiOutputModule::routeBlock (juce::MidiBuffer& block, juce::MidiBuffer&
 
     if (routingRead.needsReading (count))
     {
+        auto* destination = getDestinationParameter();
         const juce::ScopedTryLock sl (destination->getLock());
 
         if (sl.isLocked())
@@ -220,6 +219,8 @@ void AlxMidiOutputModule::routeBlock (juce::MidiBuffer& block, juce::MidiBuffer&
     writeOnChannel (block, channelIndex);
 
     // 6. The destination.
+    auto* deviceDomain = static_cast<AlxMidiToDeviceDomain*> (getDestinationParameter()->getDomain());
+
     if (destinationIndex == deviceDomain->getNotConnectedIndex())
         return;
 
