@@ -1,5 +1,6 @@
 #include "core/AlxDomain.h"
 
+#include "core/AlxChangeCount.h"
 #include "core/AlxDiagnostics.h"
 
 #include <cmath>
@@ -206,12 +207,16 @@ void AlxRealDomain::setNumbersToIndexes()
 {
     for (size_t i = 0; i < values.size(); ++i)
         values[i]->setNumber ((double) i);
+
+    AlxChangeCount::advance();
 }
 
 void AlxRealDomain::setIndexes()
 {
     for (size_t i = 0; i < values.size(); ++i)
         values[i]->setIndex ((int) i);
+
+    AlxChangeCount::advance();
 }
 
 void AlxRealDomain::setIds()
@@ -337,6 +342,7 @@ void AlxRealDomain::clearValues()
         delete v;
 
     values.clear();
+    AlxChangeCount::advance();
 
     // The default was one of the deleted values; a domain that rebuilds its list chooses a new
     // one, and until then there is none rather than a dangling one.
@@ -404,7 +410,10 @@ float AlxRealDomain::getPositionOf (const AlxValue* value, bool) const
 AlxValue* AlxRealDomain::addValue (AlxValue* value)
 {
     if (value != nullptr)
+    {
         values.push_back (value);
+        AlxChangeCount::advance();
+    }
 
     return value;
 }

@@ -1,5 +1,6 @@
 #include "core/AlxParameter.h"
 
+#include "core/AlxChangeCount.h"
 #include "core/AlxDiagnostics.h"
 #include "core/AlxStateSnapshot.h"
 
@@ -134,6 +135,7 @@ void AlxRealParameter::setFloatValue (float x, int source, bool force, bool noti
     if (domain->isValidNumber (x))
     {
         floatValue = x;
+        AlxChangeCount::advance();
 
         if (notify)
             postValueChanged (source);
@@ -163,6 +165,7 @@ void AlxRealParameter::setValue (AlxValue* value, int source, bool force, bool n
     valueIndex = k;
     valueText = w->getText();
     floatValue = domain->getPositionOf (w, false);
+    AlxChangeCount::advance();
 
     if (notify)
         postValueChanged (source);
@@ -349,6 +352,7 @@ AlxParameter* AlxRealParameter::getModulationParameter() const
 void AlxRealParameter::setModulationParameter (AlxParameter* partner)
 {
     modulationParameter = partner;
+    AlxChangeCount::advance();
 }
 
 void AlxRealParameter::postMessage (int kind)
@@ -482,6 +486,7 @@ void AlxLinkParameter::setTarget (AlxParameter* newTarget)
         oldTarget->removeSink (this);
 
     target.store (newTarget);
+    AlxChangeCount::advance();
 
     if (newTarget != nullptr)
     {

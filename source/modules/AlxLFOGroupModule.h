@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AlxChangeCount.h"
 #include "core/AlxModule.h"
 #include "modules/AlxLFODomains.h"
 #include "modules/AlxLFOModule.h"
@@ -182,12 +183,19 @@ class AlxBlockModulation
 {
 public:
     /** Audio thread, at the start of the trigger's block: every modulated parameter's value and
-        partner, read without locks.
+        partner, read without locks when anything changed since they were last read.
     */
     void prepareBlock (const AlxModule& module) noexcept
     {
+        std::uint64_t count = 0;
+
+        if (! age.needsReading (count))
+            return;
+
         for (int k = 0; k < numModulated; ++k)
             snapshots[k] = AlxLFOGroupModule::takeSnapshot (module.getCurrentProgramParameter (2 * k));
+
+        age.taken (count);
     }
 
     /** The value in use at position: on the audio thread from the block's snapshot, elsewhere
@@ -204,4 +212,5 @@ public:
 
 private:
     AlxModulatedSnapshot snapshots[numModulated];
+    AlxSnapshotAge age;
 };

@@ -129,6 +129,21 @@ void AlxLFOModule::prepareBlock (int numerator, int denominator)
     if (blockEngine == nullptr)
         return;
 
+    // 1., 2. The parameters, when one changed since they were last taken.
+    std::uint64_t count = 0;
+
+    if (parametersRead.needsReading (count))
+    {
+        takeBlockParameters();
+        parametersRead.taken (count);
+    }
+
+    // 3. The time signature the pattern runs in.
+    blockEngine->setTimeSignature (numerator, denominator, false);
+}
+
+void AlxLFOModule::takeBlockParameters()
+{
     // 1. The numbers in use now, read without waiting for any lock.
     double now[numParameters];
 
@@ -155,9 +170,6 @@ void AlxLFOModule::prepareBlock (int numerator, int denominator)
     if (changed (deviationParameter))     e.setDeviation (now[deviationParameter]);
 
     std::copy (std::begin (now), std::end (now), std::begin (blockNumbers));
-
-    // 3. The time signature the pattern runs in.
-    e.setTimeSignature (numerator, denominator, false);
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AlxChangeCount.h"
 #include "core/AlxModule.h"
 #include "modules/AlxLFO.h"
 
@@ -80,8 +81,9 @@ public:
     virtual AlxLFO* getEngine() const;
 
     /** Audio thread, at the start of a block (through the LFO group): brings the block engine up
-        to date with the current program's parameters and the time signature. Reads without locks
-        and rebuilds the table only when something changed; allocates nothing.
+        to date with the current program's parameters and the time signature. Reads the parameters
+        without locks, only when a parameter changed since the last read, and rebuilds the table
+        only when something changed; allocates nothing.
     */
     void prepareBlock (int numerator, int denominator);
 
@@ -92,15 +94,21 @@ private:
     /** The current-program parameter at index, or null. */
     AlxParameter* getCurrentParameter (int index) const;
 
+    /** Audio thread, from prepareBlock: the current program's numbers, without locks; what changed
+        reaches the block engine.
+    */
+    void takeBlockParameters();
+
     /** Message or creating thread: takes the locks and gives one setting to the engine. */
     void applyToEngine (int index);
 
     AlxLFOGroupModule* group = nullptr;
     std::unique_ptr<AlxLFO> engine;
 
-    // The audio thread's engine and the numbers it last took (NaN: never taken).
+    // The audio thread's engine and the numbers it last took (NaN: never taken), and when.
     std::unique_ptr<AlxLFO> blockEngine;
     double blockNumbers[numParameters];
+    AlxSnapshotAge parametersRead;
 
     JUCE_DECLARE_NON_COPYABLE (AlxLFOModule)
 };

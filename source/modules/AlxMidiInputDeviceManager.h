@@ -96,6 +96,9 @@ public:
     */
     juce::uint32 getSelectionGeneration() const noexcept { return selectionGeneration.load(); }
 
+    /** Any thread. Whether an input is selected, whose messages reach the callbacks. */
+    bool hasSelectedInput() const noexcept { return deliveredInput.load() != nullptr; }
+
     /** The device layer in use. */
     AlxMidiInputBackend& getBackend() const noexcept { return *backend; }
 

@@ -105,6 +105,8 @@ void AlxMidiInputModule::prepareToPlay (double sampleRate, int maximumBlockSize)
     lastVelocity.store (0.0f);
     clearOutputs();
     routingKnown = false;
+    routingRead.forget();
+    collectorEmptied = false;
 
     AlxModule::prepareToPlay (sampleRate, maximumBlockSize);
 }
@@ -217,8 +219,15 @@ AlxMidiInputGroupModule* AlxMidiInputModule::getMidiInputGroupModule() const
 //==============================================================================
 void AlxMidiInputModule::followRouting()
 {
+    // Nothing to follow while no parameter, link or list changed since the last complete read.
+    std::uint64_t count = 0;
+
+    if (! routingRead.needsReading (count))
+        return;
+
     auto* sources = domains->getDeviceDomain();
     Routing now = routing;
+    bool complete = true;
 
     {
         // The list and the chosen value are read together, so a rebuild of the device list on
@@ -234,6 +243,8 @@ void AlxMidiInputModule::followRouting()
                 if (auto* value = sourceParameter->getValue())
                     now.deviceName = value->getText();
         }
+
+        complete = complete && sl.isLocked();
     }
 
     {
@@ -241,6 +252,8 @@ void AlxMidiInputModule::followRouting()
 
         if (sl.isLocked())
             now.track = trackParameter->getValueIndex();
+
+        complete = complete && sl.isLocked();
     }
 
     if (auto* value = channelParameter->getValueWithoutLock())
@@ -256,34 +269,34 @@ void AlxMidiInputModule::followRouting()
     }
 
     routing = now;
+    sourceKind = kindOf (now.source);
     routingKnown = true;
+
+    if (complete)
+        routingRead.taken (count);
 }
 
 void AlxMidiInputModule::readSource (juce::MidiBuffer& buffer, int numSamples)
 {
-    auto* sources = domains->getDeviceDomain();
-
     if (! routingKnown)
         followRouting();
 
     const int channel = routing.channel;
-    const int source = routing.source;
-    const auto& deviceName = routing.deviceName;
 
-    if (source >= sources->getFirstDeviceIndex())
+    if (sourceKind == SourceKind::device)
     {
-        readDevice (buffer, numSamples, channel, deviceName);
+        readDevice (buffer, numSamples, channel, routing.deviceName);
         return;
     }
 
     // A device that stays selected while another source is chosen keeps sending: drop it.
     discardDeviceMidi();
 
-    if (source == sources->getTracksIndex())
+    if (sourceKind == SourceKind::track)
     {
         readTrack (buffer, numSamples);
     }
-    else if (source == sources->getHostIndex())
+    else if (sourceKind == SourceKind::host)
     {
         if (channel != 0)
         {
@@ -297,6 +310,19 @@ void AlxMidiInputModule::readSource (juce::MidiBuffer& buffer, int numSamples)
     {
         buffer.clear(); // "Not connected"
     }
+}
+
+AlxMidiInputModule::SourceKind AlxMidiInputModule::kindOf (int source) const
+{
+    auto* sources = domains->getDeviceDomain();
+
+    if (source >= sources->getFirstDeviceIndex())
+        return SourceKind::device;
+
+    if (source == sources->getTracksIndex())
+        return SourceKind::track;
+
+    return source == sources->getHostIndex() ? SourceKind::host : SourceKind::notConnected;
 }
 
 void AlxMidiInputModule::readTrack (juce::MidiBuffer& buffer, int numSamples)
@@ -363,14 +389,22 @@ void AlxMidiInputModule::readDevice (juce::MidiBuffer& buffer, int numSamples, i
 
 void AlxMidiInputModule::discardDeviceMidi()
 {
-    if (deviceCollector != nullptr)
+    if (deviceCollector == nullptr)
+        return;
+
+    // Only the selected input delivers: with none selected, one emptying is enough until one is.
+    const bool delivering = deviceManager->hasSelectedInput();
+
+    if (delivering || ! collectorEmptied)
         deviceCollector->reset (collectorSampleRate);
+
+    collectorEmptied = ! delivering;
 }
 
 //==============================================================================
 void AlxMidiInputModule::handleSyncMessages (juce::MidiBuffer& buffer, int numSamples)
 {
-    auto* transport = getTransportModule();
+    auto* transport = buffer.isEmpty() ? nullptr : getTransportModule();
 
     if (transport == nullptr)
         return;
@@ -483,6 +517,10 @@ void AlxMidiInputModule::copyToMidiOutput (const juce::MidiBuffer& buffer, int n
 
 void AlxMidiInputModule::updateKeyboard (juce::MidiBuffer& buffer, int numSamples)
 {
+    // An empty block changes no key (the keyboard injects nothing of its own here).
+    if (buffer.isEmpty())
+        return;
+
     if (auto* keyboard = getKeyboardPin()->getFirstObject())
         keyboard->processNextMidiBuffer (buffer, 0, numSamples, false);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AlxChangeCount.h"
 #include "core/AlxModule.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -152,9 +153,10 @@ public:
     virtual void readSource (juce::MidiBuffer& buffer, int numSamples);
 
     /** Audio thread, at the start of a block: reads source, channel and track without waiting
-        (a list being rebuilt keeps last block's choice). When one of them changed since the
-        last block, releases the held keys, zeroes the last velocity and rewinds the transport,
-        at once. The first block after prepareToPlay only takes them.
+        (a list being rebuilt keeps last block's choice), unless no parameter changed since they
+        were last read completely. When one of them changed since the last block, releases the
+        held keys, zeroes the last velocity and rewinds the transport, at once. The first block
+        after prepareToPlay only takes them.
     */
     void followRouting();
 
@@ -207,6 +209,11 @@ private:
     double collectorSampleRate = 44100.0;
     juce::uint32 collectorGeneration = 0;
 
+    /** Audio thread: the collector was emptied while no input was selected, so none can have
+        delivered since.
+    */
+    bool collectorEmptied = false;
+
     /** A channel filter's input, reused every block. */
     juce::MidiBuffer scratch;
 
@@ -224,8 +231,21 @@ private:
         }
     };
 
+    /** What the source of the routing is, found when the routing is read. */
+    enum class SourceKind
+    {
+        notConnected,
+        track,
+        host,
+        device
+    };
+
+    SourceKind kindOf (int source) const;
+
     Routing routing;
+    SourceKind sourceKind = SourceKind::notConnected;
     bool routingKnown = false;
+    AlxSnapshotAge routingRead;
 
     JUCE_DECLARE_NON_COPYABLE (AlxMidiInputModule)
 };

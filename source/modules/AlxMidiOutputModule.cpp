@@ -65,6 +65,7 @@ void AlxMidiOutputModule::forgetRouting()
     lastDestinationIndex = -1;
     lastChannelIndex = -1;
     lastDestinationName = {};
+    routingRead.forget();
 }
 
 //==============================================================================
@@ -151,13 +152,16 @@ void AlxMidiOutputModule::routeBlock (juce::MidiBuffer& block, juce::MidiBuffer&
 
     // 2. The current routing. The destination list can be rebuilt on the message thread: it is
     //    read under its lock, but without waiting for it; while it is busy the block keeps the
-    //    routing it had.
-    auto* destination = getDestinationParameter();
-    auto* deviceDomain = static_cast<AlxMidiToDeviceDomain*> (destination->getDomain());
+    //    routing it had. While no parameter changed since the last complete read, it is the
+    //    routing of the last block.
     int destinationIndex = lastDestinationIndex;
     juce::String destinationName = lastDestinationName;
+    int channelIndex = lastChannelIndex;
+    std::uint64_t count = 0;
 
+    if (routingRead.needsReading (count))
     {
+        auto* destination = getDestinationParameter();
         const juce::ScopedTryLock sl (destination->getLock());
 
         if (sl.isLocked())
@@ -168,10 +172,13 @@ void AlxMidiOutputModule::routeBlock (juce::MidiBuffer& block, juce::MidiBuffer&
                 destinationName = value->getText();
             }
         }
-    }
 
-    auto* channelValue = getChannelParameter()->getValueWithoutLock();
-    int channelIndex = channelValue != nullptr ? channelValue->getIndex() : lastChannelIndex;
+        if (auto* channelValue = getChannelParameter()->getValueWithoutLock())
+            channelIndex = channelValue->getIndex();
+
+        if (sl.isLocked())
+            routingRead.taken (count);
+    }
 
     // 3. A change of routing: this block turns into All Notes Off for the previous routing, and
     //    the song rewinds (the reset that follows sends All Notes Off to the new routing).
@@ -212,6 +219,8 @@ void AlxMidiOutputModule::routeBlock (juce::MidiBuffer& block, juce::MidiBuffer&
     writeOnChannel (block, channelIndex);
 
     // 6. The destination.
+    auto* deviceDomain = static_cast<AlxMidiToDeviceDomain*> (getDestinationParameter()->getDomain());
+
     if (destinationIndex == deviceDomain->getNotConnectedIndex())
         return;
 

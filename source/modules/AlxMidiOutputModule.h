@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AlxChangeCount.h"
 #include "core/AlxModule.h"
 #include "modules/AlxPendingMidi.h"
 
@@ -102,6 +103,7 @@ private:
     int lastDestinationIndex = -1;
     int lastChannelIndex = -1;
     juce::String lastDestinationName;
+    AlxSnapshotAge routingRead; // when the routing above was last read completely
     AlxPendingMidi pendingEvents;
 
     // Scratch buffers of the block path, reused so that a block allocates nothing.

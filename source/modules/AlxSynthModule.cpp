@@ -62,9 +62,25 @@ void AlxSynthModule::renderBlock (int)
         return;
 
     const auto* events = getMidiInputPin()->getFirstObject();
-    const float gain = getOutputGain();
+    std::uint64_t count = 0;
 
-    renderSynth (*synth, *output, events != nullptr ? *events : noEvents, lastGain, gain, false);
+    if (gainRead.needsReading (count))
+    {
+        blockGain = getOutputGain();
+        gainRead.taken (count);
+    }
+
+    const float gain = blockGain;
+    if (voicesIdle && (events == nullptr || events->isEmpty()) && output->getNumChannels() > 0 && output->getNumSamples() > 0)
+    {
+        // Nothing sounds and nothing arrives: the silent block the voices would leave.
+        output->clear();
+        avoidSilence (*output);
+    }
+    else
+    {
+        voicesIdle = ! renderSynth (*synth, *output, events != nullptr ? *events : noEvents, lastGain, gain, false);
+    }
 
     // A block without samples scaled nothing: the next block ramps from the gain last applied.
     if (output->getNumSamples() > 0)
@@ -107,21 +123,23 @@ float AlxSynthModule::getOutputGain() const
     return value != nullptr ? (float) value->getNumber() * outputScale : 0.0f;
 }
 
-void AlxSynthModule::renderSynth (AlxSynth& synthToUse, juce::AudioBuffer<float>& output, const juce::MidiBuffer& events,
+bool AlxSynthModule::renderSynth (AlxSynth& synthToUse, juce::AudioBuffer<float>& output, const juce::MidiBuffer& events,
                                   float startGain, float endGain, bool addToOutput)
 {
     const int numChannels = output.getNumChannels();
     const int numSamples = output.getNumSamples();
 
     if (numChannels == 0)
-        return;
+        return true;
 
     // An empty block: the events still reach the voices, nothing is written.
     if (numSamples == 0)
     {
         synthToUse.renderNextBlock (output, events, 0, 0);
-        return;
+        return true;
     }
+
+    bool sounded = false;
 
     // The block's own steps, on the output itself or on a scratch buffer added onto it.
     auto renderRamped = [&] (juce::AudioBuffer<float>& block)
@@ -131,6 +149,7 @@ void AlxSynthModule::renderSynth (AlxSynth& synthToUse, juce::AudioBuffer<float>
 
         // 2. The voices add into it; idle voices leave it flagged clear.
         synthToUse.renderNextBlock (block, events, 0, numSamples);
+        sounded = ! block.hasBeenCleared();
 
         // 3. The gain ramp, only over something that sounds.
         if (! block.hasBeenCleared())
@@ -153,6 +172,7 @@ void AlxSynthModule::renderSynth (AlxSynth& synthToUse, juce::AudioBuffer<float>
 
     // 4. Never exactly silent.
     avoidSilence (output);
+    return sounded;
 }
 
 float AlxSynthModule::avoidSilence (juce::AudioBuffer<float>& buffer)

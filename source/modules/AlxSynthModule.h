@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AlxChangeCount.h"
 #include "core/AlxModule.h"
 #include "modules/AlxSynth.h"
 #include "modules/AlxSynthDomains.h"
@@ -66,7 +67,8 @@ public:
     /** Audio thread: renders the MIDI of pin 1 into the buffer of pin 0 with the gain ramp from the
         previous block's gain to the current one. A block of 0 samples only hands the MIDI to the
         synthesiser and writes nothing. Without an audio cable nothing happens; without a MIDI
-        cable the voices play on without new events.
+        cable the voices play on without new events. While no voice sounds and no event arrives
+        the voices are not asked: the block is the silent block that they would have left.
     */
     void renderBlock (int numSamples) override;
 
@@ -93,9 +95,10 @@ public:
         over the whole buffer, ramps the gain from startGain to endGain unless no voice wrote
         anything, then avoidSilence. With addToOutput the block is rendered into a copy that is
         then added onto the output (that form allocates; the module never uses it). A buffer
-        without channels or samples is not written.
+        without channels or samples is not written. Returns false when no voice sounded in the
+        block, so that every voice is idle at its end; true otherwise, and when nothing was rendered.
     */
-    virtual void renderSynth (AlxSynth& synthToUse, juce::AudioBuffer<float>& output, const juce::MidiBuffer& events,
+    virtual bool renderSynth (AlxSynth& synthToUse, juce::AudioBuffer<float>& output, const juce::MidiBuffer& events,
                               float startGain, float endGain, bool addToOutput);
 
     /** Audio thread. The largest absolute sample of the buffer; when that is 0 or the buffer is
@@ -113,6 +116,13 @@ public:
 private:
     AlxSynthDomainSet* domainSet = nullptr;
     float lastGain = 0.0f;
+
+    // Audio thread: whether every voice was idle at the end of the last block rendered; the gain
+    // of the current program and when it was read.
+    bool voicesIdle = false;
+    float blockGain = 0.0f;
+    AlxSnapshotAge gainRead;
+
     std::unique_ptr<AlxSynth> synth;
     juce::MidiBuffer noEvents;
 

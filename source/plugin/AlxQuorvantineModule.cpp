@@ -70,6 +70,8 @@ void AlxQuorvantineModule::initialise()
     for (auto* child : getChildModules())
         child->initialise();
 
+    blockPath = { getMidiInput(), getTransportModule(), getTriggerModule(), getMidiOutput(), getSynthModule() };
+
     loadDemoSequences();
 
     selectProgram (0);
@@ -221,7 +223,7 @@ bool AlxQuorvantineModule::isPositionOutOfRange (double sampleRate, double bpm, 
 
 void AlxQuorvantineModule::renderBlock (int numSamples)
 {
-    auto* transport = getTransportModule();
+    auto* transport = blockPath.transport;
 
     // 1. Overflow guard. It never latches: a skipped block still lets the transport read the
     //    host's position, so a sane position (host or rewind) plays again; the host hears silence.
@@ -235,20 +237,20 @@ void AlxQuorvantineModule::renderBlock (int numSamples)
     }
 
     // 2..6. The modules in block order.
-    if (auto* input = getMidiInput())
-        input->processBlock (numSamples);
+    if (blockPath.input != nullptr)
+        blockPath.input->processBlock (numSamples);
 
     if (transport != nullptr)
         transport->processBlock (numSamples);
 
-    if (auto* trigger = getTriggerModule())
-        trigger->processBlock (numSamples);
+    if (blockPath.trigger != nullptr)
+        blockPath.trigger->processBlock (numSamples);
 
-    if (auto* output = getMidiOutput())
-        output->processBlock (numSamples);
+    if (blockPath.output != nullptr)
+        blockPath.output->processBlock (numSamples);
 
-    if (auto* synth = getSynthModule())
-        synth->processBlock (numSamples);
+    if (blockPath.synth != nullptr)
+        blockPath.synth->processBlock (numSamples);
 
     // 7. Advance the sample counter.
     if (transport != nullptr)

@@ -122,6 +122,19 @@ private:
     AlxMidiCable synthMidiCable;
     AlxAudioCable hostAudioCable;
 
+    // The modules of the block path in block order, found once their children are made (modules
+    // live as long as the container), so that a block reads them from one place.
+    struct BlockPath
+    {
+        AlxMidiInputModule* input = nullptr;
+        AlxTransportModule* transport = nullptr;
+        AlxTriggerModule* trigger = nullptr;
+        AlxMidiOutputModule* output = nullptr;
+        AlxSynthModule* synth = nullptr;
+    };
+
+    BlockPath blockPath;
+
     std::atomic<juce::int64> renderedBlocks { 0 };
     DeviceLayers deviceLayers; // handed to the MIDI groups by initialise
 };

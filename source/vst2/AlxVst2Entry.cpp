@@ -1,6 +1,8 @@
 // The plug-in's entry points: VSTPluginMain and its Linux alias main. They create the effect
 // through JUCE's VST 2 wrapper and put a dispatcher in front of the wrapper's, which checks the
 // events of effProcessEvents (AlxVst2EventFilter) and passes every other opcode on unchanged.
+// The wrapper calls the host through a callback in front of the host's, which asks for no more of
+// the host's time information than the engine reads.
 
 #include "vst2/AlxVst2EventFilter.h"
 
@@ -13,6 +15,26 @@ namespace
 {
 // The wrapper's dispatcher: one function for every instance, set when the first one is made.
 std::atomic<Vst2::AEffectDispatcherProc> juceDispatcher { nullptr };
+
+// The host's callback, set when the first instance is made: one host per process.
+std::atomic<Vst2::audioMasterCallback> hostCallback { nullptr };
+
+/** The wrapper asks for every field of the time information in every block, SMPTE, MIDI clock
+    and system time included, which hosts compute on demand; the transport reads the tempo, the
+    time signature and the position in quarter notes (the play state, sample position and rate
+    come always).
+*/
+constexpr Vst2::VstInt32 timeInfoFieldsRead = Vst2::kVstPpqPosValid | Vst2::kVstTempoValid | Vst2::kVstTimeSigValid;
+
+/** Any thread the wrapper calls the host on (audioMasterGetTime: the audio thread). */
+Vst2::VstIntPtr callHost (Vst2::AEffect* effect, Vst2::VstInt32 opcode, Vst2::VstInt32 index, Vst2::VstIntPtr value,
+                          void* ptr, float opt)
+{
+    if (opcode == Vst2::audioMasterGetTime)
+        value &= timeInfoFieldsRead;
+
+    return hostCallback.load (std::memory_order_acquire) (effect, opcode, index, value, ptr, opt);
+}
 
 /** Any thread the host calls on (effProcessEvents: the audio thread). */
 Vst2::VstIntPtr dispatch (Vst2::AEffect* effect, Vst2::VstInt32 opcode, Vst2::VstInt32 index, Vst2::VstIntPtr value,
@@ -30,7 +52,12 @@ Vst2::VstIntPtr dispatch (Vst2::AEffect* effect, Vst2::VstInt32 opcode, Vst2::Vs
 /** The host's thread. The effect that JUCE's wrapper makes, answering through our dispatcher. */
 extern "C" __attribute__ ((visibility ("default"))) Vst2::AEffect* VSTPluginMain (Vst2::audioMasterCallback audioMaster)
 {
-    auto* effect = alxJuceVstPluginMain (audioMaster);
+    // Only the first host's callback is ever stood in front of.
+    Vst2::audioMasterCallback expectedHost = nullptr;
+    hostCallback.compare_exchange_strong (expectedHost, audioMaster, std::memory_order_acq_rel);
+    const bool sameHost = audioMaster != nullptr && hostCallback.load (std::memory_order_acquire) == audioMaster;
+
+    auto* effect = alxJuceVstPluginMain (sameHost ? callHost : audioMaster);
 
     if (effect == nullptr)
         return nullptr;

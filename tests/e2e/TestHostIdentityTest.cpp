@@ -111,6 +111,19 @@ namespace
     }
 
     //==============================================================================
+    TEST_F (PluginThroughHost, AsksTheHostForNoMoreTimeInformationThanTheTransportReads)
+    {
+        host.prepare (48000.0, 512);
+        host.setTransport (120.0, 0.0, true);
+        host.process (512);
+
+        // Tempo, time signature and position in quarter notes; no bars, loop, SMPTE, MIDI clock
+        // or system time, which hosts compute for each call.
+        EXPECT_EQ (host.getTimeInfoFlagsAsked(), vst2::kVstPpqPosValid | vst2::kVstTempoValid | vst2::kVstTimeSigValid);
+
+        host.release();
+    }
+
     TEST_F (PluginThroughHost, SurvivesAHostLifecycleWithMidiAndStateRoundTrip)
     {
         constexpr int blockSize = 512;

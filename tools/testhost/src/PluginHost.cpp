@@ -438,6 +438,12 @@ void PluginHost::setTimeInfo (const vst2::VstTimeInfo& info)
     hasTimeInfo = true;
 }
 
+std::int64_t PluginHost::getTimeInfoFlagsAsked() const
+{
+    const std::lock_guard<std::mutex> lock (callbackLock);
+    return timeInfoFlagsAsked;
+}
+
 void PluginHost::clearTimeInfo()
 {
     const std::lock_guard<std::mutex> lock (callbackLock);
@@ -538,6 +544,7 @@ vst2::VstIntPtr PluginHost::handleCallback (vst2::VstInt32 opcode, vst2::VstInt3
             // The plug-in reads the struct after we return; it only changes
             // through setTimeInfo(), which tests call between blocks.
             const std::lock_guard<std::mutex> lock (callbackLock);
+            timeInfoFlagsAsked = (std::int64_t) value;
             return hasTimeInfo ? reinterpret_cast<vst2::VstIntPtr> (&timeInfo) : 0;
         }
 

@@ -196,6 +196,9 @@ public:
     void setTimeInfo (const vst2::VstTimeInfo& info);
     void clearTimeInfo();
 
+    /** The flags (the fields wanted) of the plug-in's latest audioMasterGetTime; -1 before the first. */
+    std::int64_t getTimeInfoFlagsAsked() const;
+
     /** Convenience: a valid tempo, ppq position and play state at the prepared sample rate. */
     void setTransport (double bpm, double ppqPosition, bool playing, double samplePosition = 0.0);
 
@@ -265,11 +268,12 @@ private:
     double eventSeconds = 0.0;
 
     // Recorded from the callback (possibly on the plug-in's threads).
-    std::mutex callbackLock;
+    mutable std::mutex callbackLock;
     std::vector<MidiEvent> midiOut;
     std::vector<ParameterEdit> parameterEdits;
     vst2::VstTimeInfo timeInfo {};
     bool hasTimeInfo = false;
+    std::int64_t timeInfoFlagsAsked = -1;
     std::optional<std::pair<int, int>> requestedEditorSize;
 };
 

@@ -1,0 +1,289 @@
+// A 512-sample block at 48 kHz as a host meets it, through the built VST 2 plug-in in the test host
+// (only the time inside effProcessEvents and processReplacing counts):
+//
+//   warm   blocks back to back, everything the block touches still in the caches;
+//   cold   before each block a walk over a buffer twice the size of the last-level cache evicts
+//          what the previous block left there, as the host's other work between two blocks does.
+//
+// Configurations of the product:
+//
+//   hostRouted      held keys from the host, notes to the host: a four-note chord, "1/64" steps,
+//                   "Oct+5+4" doubling, velocity, gate and doubling modulated by the LFOs;
+//   synthRouted     the same pattern into the built-in synthesiser;
+//   factoryDefault  the factory bank's first program: the demonstration track into the built-in
+//                   synthesiser;
+//   stopped         the factory default with the host's transport stopped and nothing sounding.
+//
+// The yardstick (emptyPlugin) is an empty JUCE VST 2 instrument with 33 parameters that reads the
+// play head (bench/yardstick), measured the same way in the same run: cold, a yardstick block goes
+// before each of ours (each after its own eviction), so that both meet the same load of the
+// machine; warm, against the yardstick's warm run (emptyPlugin/cold:0). The time shown is the
+// median block (of 4000 warm, 600 cold); counters p10_us and p90_us, empty_us (the yardstick's
+// median of the same run) and x_empty, our median as a multiple of the yardstick's.
+//
+// Run a Release build for figures: build/release/bench/alx_host_cold_block_bench. The environment
+// variable ALX_BENCH_PLUGIN names another build of the plug-in to measure instead.
+
+#include "AlxPatternRig.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#ifndef ALX_PLUGIN_SO_PATH
+ #error "ALX_PLUGIN_SO_PATH must be defined as the path of the built VST 2 plug-in"
+#endif
+
+#ifndef ALX_YARDSTICK_SO_PATH
+ #error "ALX_YARDSTICK_SO_PATH must be defined as the path of the empty VST 2 plug-in"
+#endif
+
+namespace
+{
+using namespace alx::bench;
+
+enum Mode
+{
+    warm = 0,
+    cold = 1
+};
+
+constexpr int blocksPerMode[] = { 4000, 600 };
+
+/** The built plug-in, or the one that ALX_BENCH_PLUGIN names (another build to compare with). */
+const char* pluginPath()
+{
+    const char* path = std::getenv ("ALX_BENCH_PLUGIN");
+    return path != nullptr && *path != 0 ? path : ALX_PLUGIN_SO_PATH;
+}
+
+/** Evicts the caches: writes one byte in every line of a buffer of twice the last-level cache. */
+void evictCaches()
+{
+    static std::vector<std::uint8_t> buffer (64 * 1024 * 1024);
+
+    for (size_t i = 0; i < buffer.size(); i += 64)
+        ++buffer[i];
+
+    benchmark::ClobberMemory();
+}
+
+double percentile (std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0.0;
+
+    const auto index = (size_t) (fraction * (double) (values.size() - 1));
+    std::nth_element (values.begin(), values.begin() + (long) index, values.end());
+    return values[index];
+}
+
+/** With ALX_BENCH_PERF_CONTROL and ALX_BENCH_PERF_ACK naming the control and acknowledgement
+    FIFOs of `perf record --control fifo:<control>,<ack> -D -1`, perf samples inside the blocks
+    only (not in the walks between them):
+
+        mkfifo /tmp/ctl /tmp/ack
+        ALX_BENCH_PERF_CONTROL=/tmp/ctl ALX_BENCH_PERF_ACK=/tmp/ack perf record \
+            --control fifo:/tmp/ctl,/tmp/ack -D -1 alx_host_cold_block_bench --benchmark_filter=...
+*/
+class PerfControl
+{
+public:
+    PerfControl()
+    {
+        const char* controlPath = std::getenv ("ALX_BENCH_PERF_CONTROL");
+        const char* ackPath = std::getenv ("ALX_BENCH_PERF_ACK");
+
+        if (controlPath != nullptr && ackPath != nullptr)
+        {
+            control = std::fopen (controlPath, "w");
+            ack = std::fopen (ackPath, "r");
+        }
+    }
+
+    ~PerfControl()
+    {
+        for (auto* fifo : { control, ack })
+            if (fifo != nullptr)
+                std::fclose (fifo);
+    }
+
+    /** Returns once perf has taken the command. */
+    void enable (bool shouldSample)
+    {
+        if (control == nullptr || ack == nullptr)
+            return;
+
+        std::fputs (shouldSample ? "enable\n" : "disable\n", control);
+        std::fflush (control);
+
+        char reply[16];
+        std::fgets (reply, sizeof (reply), ack);
+    }
+
+private:
+    std::FILE* control = nullptr;
+    std::FILE* ack = nullptr;
+};
+
+/** Plays the benchmark's blocks (evicting the caches before each when cold) and reports their
+    spread; returns the median in seconds. With a yardstick (cold only), a block of the yardstick,
+    its caches evicted too, goes before each block, so that both meet the same load of the
+    machine; the counters then also give the yardstick's median and the ratio of the medians.
+*/
+double measureBlocks (benchmark::State& state, PatternRig& rig, Mode mode, PatternRig* yardstick = nullptr)
+{
+    std::vector<double> times ((size_t) blocksPerMode[mode]), yardstickTimes (times.size());
+    double median = 0.0;
+    PerfControl perf;
+
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < times.size(); ++i)
+        {
+            if (yardstick != nullptr)
+            {
+                evictCaches();
+                yardstick->block ({}, &yardstickTimes[i]);
+            }
+
+            if (mode == cold)
+                evictCaches();
+
+            perf.enable (true);
+            rig.block ({}, &times[i]);
+            perf.enable (false);
+        }
+
+        median = percentile (times, 0.5);
+        state.SetIterationTime (median);
+    }
+
+    state.counters["p10_us"] = percentile (times, 0.1) * 1.0e6;
+    state.counters["p90_us"] = percentile (times, 0.9) * 1.0e6;
+
+    if (yardstick != nullptr)
+    {
+        const double yardstickMedian = percentile (yardstickTimes, 0.5);
+        state.counters["empty_us"] = yardstickMedian * 1.0e6;
+        state.counters["x_empty"] = median / yardstickMedian;
+    }
+
+    return median;
+}
+
+//==============================================================================
+double warmYardstickMedian = 0.0;
+
+/** The empty plug-in, started as the configurations are. */
+struct Yardstick : PatternRig
+{
+    Yardstick() : PatternRig (ALX_YARDSTICK_SO_PATH, PatternRig::Routing::factoryDefault) { start ({}, 50); }
+};
+
+void emptyPlugin (benchmark::State& state)
+{
+    const auto mode = (Mode) state.range (0);
+    Yardstick rig;
+
+    if (! rig.error.empty())
+    {
+        state.SkipWithError (rig.error.c_str());
+        return;
+    }
+
+    const double median = measureBlocks (state, rig, mode);
+
+    if (mode == warm)
+        warmYardstickMedian = median;
+}
+
+/** Measures a configuration of ours: cold blocks paired with the yardstick's, warm blocks back
+    to back against the warm yardstick measured before (when it was).
+*/
+void measureConfiguration (benchmark::State& state, PatternRig& rig)
+{
+    if (! rig.error.empty())
+    {
+        state.SkipWithError (rig.error.c_str());
+        return;
+    }
+
+    if ((Mode) state.range (0) == cold)
+    {
+        Yardstick yardstick;
+        measureBlocks (state, rig, cold, &yardstick);
+        return;
+    }
+
+    const double median = measureBlocks (state, rig, warm);
+
+    if (warmYardstickMedian > 0.0)
+        state.counters["x_empty"] = median / warmYardstickMedian;
+}
+
+void hostRouted (benchmark::State& state)
+{
+    PatternRig rig (pluginPath(), PatternRig::Routing::hostToHost);
+    rig.playBusyPattern ("1/64");
+    measureConfiguration (state, rig);
+}
+
+void synthRouted (benchmark::State& state)
+{
+    PatternRig rig (pluginPath(), PatternRig::Routing::hostToBuiltInSynth);
+    rig.playBusyPattern ("1/64");
+    measureConfiguration (state, rig);
+}
+
+void factoryDefault (benchmark::State& state)
+{
+    PatternRig rig (pluginPath(), PatternRig::Routing::factoryDefault);
+    rig.start ({}, 200);
+    measureConfiguration (state, rig);
+}
+
+void stopped (benchmark::State& state)
+{
+    PatternRig rig (pluginPath(), PatternRig::Routing::factoryDefault);
+    rig.start ({}, 200);
+    rig.setPlaying (false);
+
+    // Up to the point where the plug-in's message thread has followed the stop and the last
+    // note has died away.
+    int silentBlocks = 0;
+
+    for (int b = 0; b < 2000 && silentBlocks < 100; ++b)
+    {
+        const auto result = rig.block();
+        const bool silent = PatternRig::rms (result) < 1.0e-5 && result.midiOut.empty(); // one sample of 1e-4 is silence
+        silentBlocks = silent ? silentBlocks + 1 : 0;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    if (silentBlocks < 100)
+        rig.error = "the plug-in never fell silent";
+
+    measureConfiguration (state, rig);
+}
+
+void modes (benchmark::internal::Benchmark* b)
+{
+    b->ArgName ("cold");
+
+    b->Arg (warm)->Arg (cold)->Iterations (1)->UseManualTime()->Unit (benchmark::kMicrosecond);
+}
+} // namespace
+
+// The yardstick first: the others report against it.
+BENCHMARK (emptyPlugin)->Apply (modes);
+BENCHMARK (hostRouted)->Apply (modes);
+BENCHMARK (synthRouted)->Apply (modes);
+BENCHMARK (factoryDefault)->Apply (modes);
+BENCHMARK (stopped)->Apply (modes);
