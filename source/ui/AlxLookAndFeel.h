@@ -133,6 +133,14 @@ public:
     juce::Font getAlertWindowFont() override;
 
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+
+    /** Message thread, for every popup-menu window (combo-box lists included) as it is made:
+        when the window hides or goes, every other window of the process on the desktop repaints
+        in full. A host that embeds the editor's window may not pass on the X server's expose
+        events for the area a closed menu uncovered (or not in time); without this repaint that
+        area keeps the menu's picture, or black, until something else repaints it.
+    */
+    void preparePopupMenuWindow (juce::Component& newWindow) override;
     juce::Font getPopupMenuFont() override;
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                     int& idealWidth, int& idealHeight) override;

@@ -46,6 +46,17 @@ T* findInside (juce::Component& root, const std::function<bool (T&)>& match = {}
     return nullptr;
 }
 
+/** Calls f for each component of type T inside root (root included), parents first. */
+template <typename T, typename Function>
+void forEachInside (juce::Component& root, Function&& f)
+{
+    if (auto* c = dynamic_cast<T*> (&root))
+        f (*c);
+
+    for (auto* child : root.getChildren())
+        forEachInside<T> (*child, f);
+}
+
 /** Selects everything in a text editor, then types text into it key by key, as a keyboard would. */
 void typeInto (juce::TextEditor& editor, const juce::String& text);
 
