@@ -136,11 +136,15 @@ public:
 
     /** Message thread, for every popup-menu window (combo-box lists included) as it is made:
         when the window hides or goes, every other window of the process on the desktop repaints
-        in full. A host that embeds the editor's window may not pass on the X server's expose
-        events for the area a closed menu uncovered (or not in time); without this repaint that
-        area keeps the menu's picture, or black, until something else repaints it.
+        in full. On X11 the area a closed menu uncovers is repainted only when the editor's
+        window handles the server's expose events, and in a plug-in the framework reads its X
+        connection only when the host idles the editor and the connection's socket has data: an
+        expose event that another call has already taken off the socket (the framework's own
+        paint bookkeeping does) waits unhandled until other input arrives, seconds later or
+        never. Until then the area keeps the menu's picture, or black.
     */
     void preparePopupMenuWindow (juce::Component& newWindow) override;
+
     juce::Font getPopupMenuFont() override;
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                     int& idealWidth, int& idealHeight) override;
