@@ -5,8 +5,12 @@
 #include "support/AlxDesktopTestSupport.h"
 #include "support/AlxTestSupport.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include <set>
+#include <unistd.h>
 
 namespace alxtest
 {
@@ -29,6 +33,25 @@ namespace
     {
         return (juce::uint8) ((pixel & mask) >> shiftOf (mask));
     }
+
+    /** While it lives, X errors are ignored (another program's window may go while it is asked
+        about); the handler before it comes back afterwards, once every answer is in.
+    */
+    struct ScopedIgnoredXErrors
+    {
+        explicit ScopedIgnoredXErrors (Display* d) : display (d), previous (XSetErrorHandler (ignore)) {}
+
+        ~ScopedIgnoredXErrors()
+        {
+            XSync (display, False);
+            XSetErrorHandler (previous);
+        }
+
+        static int ignore (Display*, XErrorEvent*) { return 0; }
+
+        Display* display;
+        XErrorHandler previous;
+    };
 } // namespace
 
 struct X11HostWindow::Impl
@@ -38,6 +61,91 @@ struct X11HostWindow::Impl
     int width = 0, height = 0;
     std::unique_ptr<juce::Component> embedded;  // the wrapper on the desktop
     juce::Component::SafePointer<juce::Component> content;
+
+    bool covered = false;
+    std::set<::Window> ownWindows;
+
+    /** Whether window belongs to this process (the framework marks its windows with the
+        process id); false when it cannot be asked any more. Remembered once known.
+    */
+    bool isOwn (::Window w)
+    {
+        if (w == window || ownWindows.count (w) > 0)
+            return true;
+
+        const auto pidAtom = XInternAtom (display, "_NET_WM_PID", True);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool own = false;
+
+        if (pidAtom != 0
+            && XGetWindowProperty (display, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success
+            && data != nullptr && count == 1 && format == 32)
+            own = (pid_t) *reinterpret_cast<unsigned long*> (data) == getpid();
+
+        if (data != nullptr)
+            XFree (data);
+
+        if (own)
+            ownWindows.insert (w);
+
+        return own;
+    }
+
+    /** Whether the rectangle (x, y, w, h) of the screen meets this window's. */
+    bool meets (int x, int y, int w, int h) const
+    {
+        int left = 0, top = 0;
+        ::Window child = 0;
+        XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &left, &top, &child);
+        return x < left + width && left < x + w && y < top + height && top < y + h;
+    }
+
+    /** Whether w is stacked above this window (true when w is gone: unknown). */
+    bool isAbove (::Window w) const
+    {
+        ::Window root = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        int ours = -1, theirs = -1;
+
+        if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) != 0)
+        {
+            // Bottom first.
+            for (unsigned int i = 0; i < count; ++i)
+            {
+                if (children[i] == window)
+                    ours = (int) i;
+                else if (children[i] == w)
+                    theirs = (int) i;
+            }
+
+            if (children != nullptr)
+                XFree (children);
+        }
+
+        return theirs < 0 || theirs > ours;
+    }
+
+    /** A window of the screen that is shown over the area, and not ours. */
+    bool coversAsAnother (::Window w)
+    {
+        XWindowAttributes attributes {};
+
+        if (XGetWindowAttributes (display, w, &attributes) == 0)
+            return ownWindows.count (w) == 0; // gone: where it was and whose is unknown
+
+        return attributes.map_state == IsViewable && meets (attributes.x, attributes.y, attributes.width, attributes.height)
+            && isAbove (w) && ! isOwn (w);
+    }
+
+    /** The same for a window moved or resized to (x, y, w, h). */
+    bool coversAsAnother (::Window w, int x, int y, int w2, int h)
+    {
+        return meets (x, y, w2, h) && ! isOwn (w) && coversAsAnother (w);
+    }
 };
 
 X11HostWindow::X11HostWindow (int width, int height) : impl (std::make_unique<Impl>())
@@ -54,6 +162,7 @@ X11HostWindow::X11HostWindow (int width, int height) : impl (std::make_unique<Im
                                         (unsigned int) height, 0, BlackPixel (impl->display, screen),
                                         BlackPixel (impl->display, screen));
     XStoreName (impl->display, impl->window, "alx test host");
+    XSelectInput (impl->display, RootWindow (impl->display, screen), SubstructureNotifyMask);
     XMapWindow (impl->display, impl->window);
     XSync (impl->display, False);
 }
@@ -129,6 +238,69 @@ void X11HostWindow::withholdExposeEvents()
         XSelectInput (display, handle, attributes.your_event_mask & ~ExposureMask);
 
     XSync (display, False);
+}
+
+void X11HostWindow::raiseAboveOtherPrograms()
+{
+    if (isValid())
+    {
+        XRaiseWindow (impl->display, impl->window);
+        XSync (impl->display, False);
+    }
+}
+
+void X11HostWindow::watchOtherPrograms()
+{
+    if (! isValid())
+        return;
+
+    const ScopedIgnoredXErrors ignoredErrors (impl->display);
+    XSync (impl->display, False);
+
+    while (XPending (impl->display) > 0)
+    {
+        XEvent event;
+        XNextEvent (impl->display, &event);
+    }
+
+    impl->covered = false;
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+
+    if (XQueryTree (impl->display, DefaultRootWindow (impl->display), &root, &parent, &children, &count) != 0)
+    {
+        for (unsigned int i = 0; i < count; ++i)
+            impl->covered = impl->covered || impl->coversAsAnother (children[i]);
+
+        if (children != nullptr)
+            XFree (children);
+    }
+}
+
+bool X11HostWindow::anotherProgramCovered()
+{
+    if (! isValid())
+        return false;
+
+    const ScopedIgnoredXErrors ignoredErrors (impl->display);
+    XSync (impl->display, False);
+
+    while (XPending (impl->display) > 0)
+    {
+        XEvent event;
+        XNextEvent (impl->display, &event);
+
+        // Windows that go uncover; windows that come or move may cover.
+        if (event.type == MapNotify)
+            impl->covered = impl->covered || impl->coversAsAnother (event.xmap.window);
+        else if (event.type == ConfigureNotify)
+            impl->covered = impl->covered
+                         || impl->coversAsAnother (event.xconfigure.window, event.xconfigure.x, event.xconfigure.y,
+                                                   event.xconfigure.width, event.xconfigure.height);
+    }
+
+    return impl->covered;
 }
 
 void X11HostWindow::syncFramework()

@@ -42,6 +42,24 @@ public:
     */
     void withholdExposeEvents();
 
+    /** Puts this window above the windows of other programs (what they covered is then the
+        framework's to repaint).
+    */
+    void raiseAboveOtherPrograms();
+
+    /** Other programs may show windows on the same X server (tests that run in parallel): from
+        now on, notes whether a window of another process is or comes over this window's area
+        (stacked above it).
+        The screen there then shows more than the framework drew.
+    */
+    void watchOtherPrograms();
+
+    /** Whether, since watchOtherPrograms, a window of another process was over this window's
+        area (conservatively: a window gone before it could be asked whose it was counts).
+        Call it while windows of this process are still open too, so that they are recognised.
+    */
+    bool anotherProgramCovered();
+
     /** Round trips on the framework's connection only: after it, the server has handled every
         request the framework sent, and the events they caused are read (but not handled).
     */

@@ -138,14 +138,6 @@ protected:
 //==============================================================================
 TEST_F (EmbeddedEditor, ClosedComboBoxListsLeaveNothingOfThemselvesInTheHostWindow)
 {
-    juce::Rectangle<int> where;
-    ASSERT_EQ (differencesFromAFullRepaint (where), 0) << "the editor as first shown, differences within " << where.toString();
-
-    // A host's event loop may leave the X server's expose events for the editor's window unread
-    // while a list closes (they wait in the framework's queue until other input arrives); here
-    // they never arrive, so that only what the editor repaints by itself shows.
-    host->withholdExposeEvents();
-
     // The combo boxes of the editor, the preset selector's long list among them.
     std::vector<juce::ComboBox*> combos;
     forEachInside<juce::ComboBox> (*editor, [&combos] (juce::ComboBox& combo)
@@ -156,25 +148,50 @@ TEST_F (EmbeddedEditor, ClosedComboBoxListsLeaveNothingOfThemselvesInTheHostWind
 
     ASSERT_GE (combos.size(), 4u);
 
+    // A host's event loop may leave the X server's expose events for the editor's window unread
+    // while a list closes (they wait in the framework's queue until other input arrives); here
+    // they never arrive, so that only what the editor repaints by itself shows.
+    host->withholdExposeEvents();
+
     // Each list is opened, then its highlighted item (the current value) is chosen with Return,
     // so that the menu is deleted while it still shows, or it is dismissed with Escape, so that it
     // hides first. The values stay as they are: whatever the window shows afterwards that a full
-    // repaint does not is left over from the list.
-    for (int round = 0; round < 20; ++round)
+    // repaint does not is left over from the list. Each round starts with the window above the
+    // windows of other programs (tests running beside this one on the same display) and fully
+    // painted; a round during which one of theirs came over it anyway proves nothing and is
+    // repeated.
+    constexpr int rounds = 20;
+    int round = 0;
+
+    for (int attempt = 0; round < rounds; ++attempt)
     {
+        ASSERT_LT (attempt, 20 * rounds) << "other programs' windows kept covering the editor";
+
         auto* combo = combos[(size_t) round % combos.size()];
         const bool choose = round % 2 == 0;
         SCOPED_TRACE (juce::String (choose ? "choose in the list of " : "dismiss the list of ") + combo->getText() + ", round "
                       + juce::String (round));
 
+        host->raiseAboveOtherPrograms();
+        editor->getTopLevelComponent()->repaint();
+        host->settle();
+        host->watchOtherPrograms();
+
         combo->showPopup();
         ASSERT_TRUE (pumpUntil ([this] { return findMenuWindow() != nullptr; }));
         host->settle();
+        host->anotherProgramCovered(); // the menu's own window is recognised while it is open
 
         pressKey (*editor, juce::KeyPress (choose ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey));
-
         ASSERT_TRUE (pumpUntil ([this] { return findMenuWindow() == nullptr; }));
 
-        ASSERT_EQ (differencesFromAFullRepaint (where), 0) << "differences within " << where.toString();
+        juce::Rectangle<int> where;
+        const int differences = differencesFromAFullRepaint (where);
+
+        if (host->anotherProgramCovered())
+            continue;
+
+        ASSERT_EQ (differences, 0) << "differences within " << where.toString();
+        ++round;
     }
 }
