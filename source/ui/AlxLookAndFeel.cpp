@@ -420,6 +420,58 @@ void AlxLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int 
     g.drawRect (0, 0, width, height, 1);
 }
 
+namespace
+{
+/** Watches one popup-menu window and repaints the other desktop windows when it hides or is
+    deleted; deletes itself with the window.
+*/
+class PopupMenuCloseWatcher : private juce::ComponentListener
+{
+public:
+    static void watch (juce::Component& window) { new PopupMenuCloseWatcher (window); }
+
+private:
+    explicit PopupMenuCloseWatcher (juce::Component& window) { window.addComponentListener (this); }
+
+    void componentVisibilityChanged (juce::Component& window) override
+    {
+        if (! window.isVisible())
+            repaintOtherWindows (window);
+    }
+
+    void componentBeingDeleted (juce::Component& window) override
+    {
+        window.removeComponentListener (this);
+
+        // A chosen item leaves the menu visible until the menu is deleted.
+        if (window.isVisible())
+            repaintOtherWindows (window);
+
+        delete this;
+    }
+
+    /** The whole of each window, not only the menu's rectangle: the menu's drop shadow lies
+        outside it, and an embedded window's screen position is only as good as its host's.
+        The paint itself happens later, on the same display connection that has just taken the
+        menu's window away, so it lands on the uncovered area.
+    */
+    static void repaintOtherWindows (juce::Component& menuWindow)
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = desktop.getComponent (i); window != &menuWindow && window->isShowing())
+                window->repaint();
+    }
+};
+} // namespace
+
+void AlxLookAndFeel::preparePopupMenuWindow (juce::Component& newWindow)
+{
+    juce::LookAndFeel_V3::preparePopupMenuWindow (newWindow);
+    PopupMenuCloseWatcher::watch (newWindow);
+}
+
 juce::Font AlxLookAndFeel::getPopupMenuFont() { return createPopupMenuFont(); }
 
 void AlxLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,

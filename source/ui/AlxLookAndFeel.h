@@ -133,6 +133,18 @@ public:
     juce::Font getAlertWindowFont() override;
 
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+
+    /** Message thread, for every popup-menu window (combo-box lists included) as it is made:
+        when the window hides or goes, every other window of the process on the desktop repaints
+        in full. On X11 the area a closed menu uncovers is repainted only when the editor's
+        window handles the server's expose events, and in a plug-in the framework reads its X
+        connection only when the host idles the editor and the connection's socket has data: an
+        expose event that another call has already taken off the socket (the framework's own
+        paint bookkeeping does) waits unhandled until other input arrives, seconds later or
+        never. Until then the area keeps the menu's picture, or black.
+    */
+    void preparePopupMenuWindow (juce::Component& newWindow) override;
+
     juce::Font getPopupMenuFont() override;
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                     int& idealWidth, int& idealHeight) override;
