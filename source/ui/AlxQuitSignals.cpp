@@ -31,7 +31,7 @@ extern "C" void writeSignalToPipe (int signal)
 }
 } // namespace
 
-AlxQuitSignals::AlxQuitSignals (std::function<void (int)> onQuitSignal) : callback (std::move (onQuitSignal))
+AlxQuitSignals::AlxQuitSignals (std::function<void()> onQuitSignal) : callback (std::move (onQuitSignal))
 {
     jassert (signalPipe.load() < 0); // one instance at a time
 
@@ -72,11 +72,11 @@ AlxQuitSignals::~AlxQuitSignals()
 void AlxQuitSignals::handlePipe()
 {
     char numbers[16];
-    int last = 0;
+    bool signalled = false;
 
-    for (ssize_t n; (n = ::read (readEnd, numbers, sizeof (numbers))) > 0;)
-        last = numbers[n - 1];
+    while (::read (readEnd, numbers, sizeof (numbers)) > 0)
+        signalled = true;
 
-    if (last != 0 && callback != nullptr)
-        callback (last);
+    if (signalled && callback != nullptr)
+        callback();
 }

@@ -8,7 +8,7 @@
     a call on the message thread, so that the standalone application can store its state and quit
     as its close button does.
 
-    The handler only writes the signal's number into a pipe (async-signal-safe); the message
+    The handler only writes one byte into a pipe (async-signal-safe); the message
     loop watches the pipe's other end and calls onQuitSignal there. The previous handlers are put
     back when this is destroyed, so a signal after that ends the process as before.
 
@@ -18,18 +18,15 @@ class AlxQuitSignals
 {
 public:
     /** Message thread: installs the handlers. */
-    explicit AlxQuitSignals (std::function<void (int signal)> onQuitSignal);
+    explicit AlxQuitSignals (std::function<void()> onQuitSignal);
 
     /** Message thread: puts the previous handlers back. */
     ~AlxQuitSignals();
 
-    /** Message thread: whether the handlers are installed (false when the pipe could not be made). */
-    bool isActive() const { return readEnd >= 0; }
-
 private:
     void handlePipe();
 
-    std::function<void (int)> callback;
+    std::function<void()> callback;
     int readEnd = -1, writeEnd = -1;
 
     JUCE_DECLARE_NON_COPYABLE (AlxQuitSignals)

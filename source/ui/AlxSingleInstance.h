@@ -30,9 +30,6 @@ public:
     */
     bool claim (std::function<void()> onAnotherStart);
 
-    juce::File getLockFile() const { return lockFile; }
-    juce::File getPipeFile() const { return pipeFile; }
-
 private:
     void handlePipe();
 

@@ -70,7 +70,7 @@ void AlxStandaloneApp::initialise (const juce::String&)
                                              juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
                                              settings.getUserSettings(), false, juce::String(), nullptr, configurations);
 
-    quitSignals = std::make_unique<AlxQuitSignals> ([this] (int) { systemRequestedQuit(); });
+    quitSignals = std::make_unique<AlxQuitSignals> ([this] { systemRequestedQuit(); });
 }
 
 void AlxStandaloneApp::shutdown()

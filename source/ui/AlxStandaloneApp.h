@@ -32,6 +32,7 @@ public:
 
     const juce::String getApplicationName() override;
     const juce::String getApplicationVersion() override;
+
     /** True: the framework's own check would take a lock for every user of the machine and
         cannot reach the running instance on Linux; initialise makes its own.
     */

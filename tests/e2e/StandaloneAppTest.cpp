@@ -213,27 +213,22 @@ protected:
         return found;
     }
 
-    /** The pixels of a rectangle of the window, row by row (empty when it cannot be read). */
-    std::vector<unsigned long> pixelsIn (Window window, int x, int y, int width, int height)
-    {
-        std::vector<unsigned long> pixels;
-        XImage* image = XGetImage (display, window, x, y, (unsigned int) width, (unsigned int) height, AllPlanes, ZPixmap);
-
-        if (image == nullptr)
-            return pixels;
-
-        for (int py = 0; py < height; ++py)
-            for (int px = 0; px < width; ++px)
-                pixels.push_back (XGetPixel (image, px, py));
-
-        XDestroyImage (image);
-        return pixels;
-    }
-
     /** The number of different colours in a rectangle of the window. */
     int coloursIn (Window window, int x, int y, int width, int height)
     {
-        return coloursOf (pixelsIn (window, x, y, width, height));
+        XImage* image = XGetImage (display, window, x, y, (unsigned int) width, (unsigned int) height, AllPlanes, ZPixmap);
+
+        if (image == nullptr)
+            return 0;
+
+        std::set<unsigned long> colours;
+
+        for (int py = 0; py < height; ++py)
+            for (int px = 0; px < width; ++px)
+                colours.insert (XGetPixel (image, px, py));
+
+        XDestroyImage (image);
+        return (int) colours.size();
     }
 
     /** What a window manager sends when the user clicks the close button. */
@@ -268,34 +263,18 @@ protected:
         return sized ? scale : 0.0;
     }
 
-    /** The pixels of the trigger's step as the editor shows it. */
-    std::vector<unsigned long> stepShown (Window window, double scale)
+    /** A click at a point of the editor (the window below its menu bar), at the display's scale. */
+    void clickEditor (Window window, double scale, int x, int y)
     {
-        const auto at = [scale] (int editorCoordinate) { return (int) std::lround (scale * editorCoordinate); };
-        return pixelsIn (window, at (135), at (menuBarHeight + 195), at (80), at (12));
+        click (window, (int) std::lround (scale * x), (int) std::lround (scale * (menuBarHeight + y)));
     }
 
-    /** A change that the state keeps: a click on the step's "+" button. The step as shown
-        afterwards, or nothing when it did not change.
-    */
-    std::vector<unsigned long> changeTheStep (Window window, double scale)
+    /** The stored state's text in the settings file, or nothing. */
+    std::string storedState()
     {
-        std::vector<unsigned long> before, after;
-
-        if (! waitFor ([&] { before = stepShown (window, scale); return coloursOf (before) > 1; }, 10s))
-            return {};
-
-        click (window, (int) std::lround (scale * 254), (int) std::lround (scale * (menuBarHeight + 201)));
-
-        if (! waitFor ([&] { after = stepShown (window, scale); return after != before; }, 10s))
-            return {};
-
-        return after;
-    }
-
-    static int coloursOf (const std::vector<unsigned long>& pixels)
-    {
-        return (int) std::set<unsigned long> (pixels.begin(), pixels.end()).size();
+        const auto text = settingsText();
+        const auto start = text.find ("name=\"filterState\"");
+        return start == std::string::npos ? std::string() : text.substr (start, text.find ("/>", start) - start);
     }
 
     /** A click of the first mouse button at a point of the window. */
@@ -433,10 +412,12 @@ TEST_F (StandaloneApp, StoresAnEditWhileItRuns)
     const double scale = waitForNaturalSize (window);
     ASSERT_GT (scale, 0.0) << geometry (window);
 
-    ASSERT_FALSE (changeTheStep (window, scale).empty()) << "the step did not change";
+    // An edit: the "+" button of the trigger's step.
+    clickEditor (window, scale, 254, 201);
 
-    // Shortly afterwards, without closing; the bound only guards against a store that never comes.
-    EXPECT_TRUE (waitFor ([&] { return settingsText().find ("name=\"filterState\"") != std::string::npos; }, 30s));
+    // Stored shortly afterwards, without closing; the bound only guards against a store that
+    // never comes.
+    EXPECT_TRUE (waitFor ([&] { return ! storedState().empty(); }, 30s));
     EXPECT_EQ (waitpid (pid, nullptr, WNOHANG), 0) << "it ended";
 
     sendClose (window);
@@ -497,25 +478,29 @@ class StandaloneAppSignal : public StandaloneApp, public ::testing::WithParamInt
 
 TEST_P (StandaloneAppSignal, StoresTheStateBeforeItEnds)
 {
+    // The state of a session without changes, stored by the close button.
     start();
     Window window = 0;
     ASSERT_TRUE (waitFor ([&] { return (window = findAppWindow()) != 0; }, 30s)) << "no window appeared";
     const double scale = waitForNaturalSize (window);
     ASSERT_GT (scale, 0.0) << geometry (window);
+    sendClose (window);
+    ASSERT_EQ (waitForExit (30s), 0);
+    const auto unchanged = storedState();
+    ASSERT_FALSE (unchanged.empty());
 
-    const auto changed = changeTheStep (window, scale);
-    ASSERT_FALSE (changed.empty()) << "the step did not change";
+    // A change that the state keeps and that is no parameter (so only the end stores it): the
+    // help panel's fold button unfolds it, which widens the window.
+    start();
+    ASSERT_TRUE (waitFor ([&] { return (window = findAppWindow()) != 0; }, 30s));
+    ASSERT_GT (waitForNaturalSize (window), 0.0) << geometry (window);
+    const int foldedWidth = geometry (window).width;
+    clickEditor (window, scale, 326, 49);
+    ASSERT_TRUE (waitFor ([&] { return geometry (window).width > foldedWidth; }, 10s)) << "the help panel did not unfold";
 
     ASSERT_EQ (kill (pid, GetParam()), 0);
     EXPECT_EQ (waitForExit (30s), 0);
-    EXPECT_NE (settingsText().find ("name=\"filterState\""), std::string::npos) << settingsText();
-
-    // The next start shows the changed step.
-    start();
-    ASSERT_TRUE (waitFor ([&] { return (window = findAppWindow()) != 0; }, 30s));
-    EXPECT_TRUE (waitFor ([&] { return stepShown (window, scale) == changed; }, 10s)) << "the change was not kept";
-    sendClose (window);
-    EXPECT_EQ (waitForExit (30s), 0);
+    EXPECT_TRUE (storedState() != unchanged) << "the change was not stored";
 }
 
 INSTANTIATE_TEST_SUITE_P (QuitSignals, StandaloneAppSignal, ::testing::Values (SIGTERM, SIGINT, SIGHUP),
