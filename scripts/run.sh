@@ -2,9 +2,10 @@
 # Installs the packages, builds a release, installs the VST 2 plug-in where Linux hosts look for
 # it (~/.vst) and starts the standalone application.
 #
-# Run it as yourself (it asks sudo for the packages) or through sudo: either way the plug-in goes
-# into your own ~/.vst and the application runs as you, never as root. Without a display the
-# plug-in is still built and installed; the application is not started.
+# Run it as yourself or through sudo: either way the plug-in goes into your own ~/.vst and the
+# application runs as you, never as root. Root is needed only while packages are missing
+# (install-deps.sh asks sudo for them then). Without a display the plug-in is still built and
+# installed; the application is not started.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,19 +26,13 @@ as_user() {
 }
 
 has_display=yes
+no_display="No display (DISPLAY is not set): the plug-in is built and installed, but the standalone application cannot start here."
 if [ -z "${DISPLAY:-}" ]; then
     has_display=no
-    echo "No display (DISPLAY is not set): the plug-in will be built and installed, but the standalone application cannot start here."
+    echo "$no_display"
 fi
 
-if [ "$(id -u)" -eq 0 ]; then
-    scripts/install-deps.sh
-elif command -v sudo > /dev/null; then
-    sudo scripts/install-deps.sh
-else
-    echo "Installing the packages needs root: run this as root or through sudo." >&2
-    exit 1
-fi
+scripts/install-deps.sh
 
 # The build belongs to whoever owns the checkout.
 builder=()
@@ -54,6 +49,8 @@ as_user cp "$artefacts/VST/quorvantine.so" "$home/.vst/"
 echo "Installed $home/.vst/quorvantine.so"
 
 if [ "$has_display" = no ]; then
+    # Said once more: the build's output has pushed the first time far up.
+    echo "$no_display"
     exit 0
 fi
 

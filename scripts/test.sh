@@ -8,8 +8,19 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 # A comma-decimal locale, so the tests can show that number texts do not follow the host's locale.
-# The test that needs it fails (rather than skips) when it is missing, so this must succeed.
-locale -a 2>/dev/null | grep -qi '^de_DE.utf8$' || localedef -i de_DE -f UTF-8 de_DE.UTF-8
+# The test that needs it fails (rather than skips) when it is missing, so this must succeed. Making
+# it needs root, and only while it is missing.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE.utf8$'; then
+    if [ "$(id -u)" -eq 0 ]; then
+        localedef -i de_DE -f UTF-8 de_DE.UTF-8
+    elif command -v sudo > /dev/null; then
+        echo "Making the locale de_DE.UTF-8 needs root: asking sudo." >&2
+        sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8
+    else
+        echo "Making the locale de_DE.UTF-8 needs root: run 'localedef -i de_DE -f UTF-8 de_DE.UTF-8' as root, then this again." >&2
+        exit 1
+    fi
+fi
 
 jobs=$(nproc)
 

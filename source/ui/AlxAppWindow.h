@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AlxModule.h"
 #include "ui/AlxAppMenu.h"
 #include "ui/AlxUiServices.h"
 
@@ -18,6 +19,13 @@
 
     Closing the window and File > Exit both store the plug-in's state ("filterState" in the
     settings store) before the application quits, so no preset edited in the session is lost.
+    So does a change of a stored parameter, program or program name, a short while after the
+    changes stop (storeDelayMs; storeDelayMaxMs at the latest while they go on) and only when
+    the state differs from the one last written: the settings file then holds the session's
+    edits however the application ends.
+
+    Starting the transport while no audio device is open (it would not move) shows a message
+    that points to Settings > Audio Settings.
 
     Dialogs, boxes and quitting go through the window's AlxUiServices (JUCE's asynchronous
     forms; tests put a recording fake there). The plug-in library never creates this window.
@@ -26,10 +34,14 @@
 */
 class AlxAppWindow : public juce::StandaloneFilterWindow,
                      public juce::MenuBarModel,
-                     private AlxAppMenu::Actions
+                     private AlxAppMenu::Actions,
+                     private AlxMessageSink,
+                     private juce::Timer
 {
 public:
     static constexpr int menuBarHeight = 20;
+    static constexpr int storeDelayMs = 1000;
+    static constexpr int storeDelayMaxMs = 5000;
 
     /** The arguments go to the framework's standalone window unchanged. */
     AlxAppWindow (const juce::String& title, juce::Colour backgroundColour, juce::PropertySet* settings,
@@ -39,6 +51,12 @@ public:
     ~AlxAppWindow() override;
 
     //==============================================================================
+    /** Stores the plug-in's state ("filterState") and writes the settings file at once. */
+    void storeState();
+
+    /** Whether changes wait for their delay to pass before the state is compared and stored. */
+    bool isStorePending() const { return isTimerRunning(); }
+
     /** Stores the plug-in's state, then quits. */
     void closeButtonPressed() override;
 
@@ -66,6 +84,33 @@ public:
     juce::AudioProcessorEditor* getEditor() const;
 
 private:
+    /** Puts the window where the settings say it was closed, kept on that screen; the first
+        time in the middle of the main screen.
+    */
+    void restorePlace();
+
+    /** Follows the processor's parameters (changes to store, transport starts), or stops. */
+    void watchProcessor (bool shouldWatch);
+
+    /** watchProcessor (true) once the messages queued now have been delivered. */
+    void watchProcessorSoon();
+
+    /** The message pointing to the audio settings, unless a device is open or it is shown. */
+    void warnIfNoAudioDevice();
+
+    /** Message thread: changes of stored values start or restart the store's delay; the
+        transport's start commands check the audio device.
+    */
+    void messageReceived (void* sender, int kind, int ticks) override;
+
+    /** The store's delay has passed: the state is stored when it changed. */
+    void timerCallback() override;
+
+    /** Stores the state and writes the settings file; with onlyWhenChanged, nothing when the
+        state equals the one last written.
+    */
+    void writeState (bool onlyWhenChanged);
+
     void exitApplication() override;
     bool chooseRenderer (int index) override;
     void refreshMenuBar() override;
@@ -75,6 +120,12 @@ private:
 
     juce::OpenGLContext openGLContext;
     std::unique_ptr<AlxUiServices> uiServices;
+
+    AlxModule* watchedRoot = nullptr;
+    AlxParameter* watchedTransportState = nullptr;
+    juce::MemoryBlock lastWrittenState;    // or the state the processor had when watching began
+    juce::uint32 firstUnstoredChange = 0; // ms counter: when the pending store's first change came
+    bool deviceMessageShown = false;
 
     JUCE_DECLARE_NON_COPYABLE (AlxAppWindow)
 };

@@ -468,10 +468,14 @@ juce::String AlxHeaderPanel::getLastUsedFile (const juce::String& extension) con
             return path;
     }
 
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-        .getParentDirectory()
-        .getNonexistentChildFile ("untitled", extension, false)
-        .getFullPathName();
+    // The standalone application's own folder is usually a build tree: the user's home instead.
+    auto* ownerEditor = getEditor();
+    auto* filter = ownerEditor != nullptr ? ownerEditor->getFilter() : nullptr;
+    const auto folder = filter != nullptr && filter->isStandaloneWrapper()
+                            ? juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                            : juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+
+    return folder.getNonexistentChildFile ("untitled", extension, false).getFullPathName();
 }
 
 void AlxHeaderPanel::setLastUsedFile (const juce::String& extension, const juce::String& path)

@@ -104,7 +104,7 @@ public:
 
     /** The remembered file of the operation whose extension is given (".fxp" or ".fxb"), as a
         full path; "untitled" with that extension beside the plug-in's own file when none is
-        remembered.
+        remembered (in the user's home folder in the standalone application).
     */
     virtual juce::String getLastUsedFile (const juce::String& extension) const;
 

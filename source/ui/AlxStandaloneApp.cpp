@@ -27,8 +27,29 @@ bool AlxStandaloneApp::moreThanOneInstanceAllowed() { return true; }
 
 juce::PropertiesFile* AlxStandaloneApp::getSettings() { return settings.getUserSettings(); }
 
+void AlxStandaloneApp::anotherInstanceStarted (const juce::String&)
+{
+    if (window == nullptr)
+        return;
+
+    if (window->isMinimised())
+        window->setMinimised (false);
+
+    window->toFront (true);
+}
+
 void AlxStandaloneApp::initialise (const juce::String&)
 {
+    instance = std::make_unique<AlxSingleInstance> (getSettings()->getFile());
+
+    if (! instance->claim ([this] { anotherInstanceStarted ({}); }))
+    {
+        std::cerr << getApplicationName() << ": already running; its window was brought to the front" << std::endl;
+        setApplicationReturnValue (0);
+        quit();
+        return;
+    }
+
     // Without a display the window cannot exist: say so, instead of failing inside the toolkit.
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
     {
@@ -48,18 +69,24 @@ void AlxStandaloneApp::initialise (const juce::String&)
     window = std::make_unique<AlxAppWindow> (getApplicationName(),
                                              juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
                                              settings.getUserSettings(), false, juce::String(), nullptr, configurations);
+
+    quitSignals = std::make_unique<AlxQuitSignals> ([this] { systemRequestedQuit(); });
 }
 
 void AlxStandaloneApp::shutdown()
 {
     window.reset();
     settings.saveIfNeeded();
+
+    // A signal from here on ends the process as it would have without us.
+    quitSignals.reset();
+    instance.reset();
 }
 
 void AlxStandaloneApp::systemRequestedQuit()
 {
     if (window != nullptr)
-        window->pluginHolder->savePluginState();
+        window->storeState();
 
     quit();
 }

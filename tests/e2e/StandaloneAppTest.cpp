@@ -1,6 +1,8 @@
 // The built standalone application, started as a user starts it (its own process, its settings
 // in the user's ~/.config) on the X display of the test (Xvfb): it shows its window with the
-// editor below the menu bar, and closing the window stores the plug-in's state before it quits.
+// editor below the menu bar, and closing the window stores the plug-in's state before it quits,
+// as the quit signals do; it comes back with the size and place it had; a second start hands over
+// to the running one.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <csignal>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -52,6 +56,21 @@ bool waitFor (const std::function<bool()>& condition, std::chrono::milliseconds 
     }
 
     return condition();
+}
+
+struct Geometry
+{
+    int x = 0, y = 0, width = 0, height = 0;
+
+    bool operator== (const Geometry& other) const
+    {
+        return x == other.x && y == other.y && width == other.width && height == other.height;
+    }
+};
+
+std::ostream& operator<< (std::ostream& out, const Geometry& g)
+{
+    return out << g.width << " x " << g.height << " at " << g.x << ", " << g.y;
 }
 
 class StandaloneApp : public ::testing::Test
@@ -92,7 +111,10 @@ protected:
     }
 
     /** Starts the application with HOME in the test's folder. */
-    void start()
+    void start() { pid = spawnApp(); }
+
+    /** Starts one more application process with HOME in the test's folder; its id. */
+    pid_t spawnApp()
     {
         std::vector<std::string> variables { "HOME=" + home };
 
@@ -109,19 +131,26 @@ protected:
 
         std::string path = ALX_STANDALONE_PATH;
         char* argv[] = { path.data(), nullptr };
-        ASSERT_EQ (posix_spawn (&pid, path.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        pid_t started = -1;
+        EXPECT_EQ (posix_spawn (&started, path.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        return started;
     }
 
     /** Waits for the application to end; its exit status, or -1 when it did not end in time. */
-    int waitForExit (std::chrono::milliseconds timeout)
+    int waitForExit (std::chrono::milliseconds timeout) { return waitForExitOf (pid, timeout); }
+
+    /** Waits for the process to end (its id becomes -1); its exit status, or -1 when it did
+        not end in time.
+    */
+    static int waitForExitOf (pid_t& process, std::chrono::milliseconds timeout)
     {
         int status = 0;
-        const bool ended = waitFor ([&] { return waitpid (pid, &status, WNOHANG) == pid; }, timeout);
+        const bool ended = waitFor ([&] { return waitpid (process, &status, WNOHANG) == process; }, timeout);
 
         if (! ended)
             return -1;
 
-        pid = -1;
+        process = -1;
         return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
     }
 
@@ -150,7 +179,10 @@ protected:
     /** The viewable top-level window named "quorvantine" of the started process, or 0 (other
         tests on the same display may show windows of that name).
     */
-    Window findAppWindow()
+    Window findAppWindow() { return findAppWindowOf (pid); }
+
+    /** The same for any process of the application. */
+    Window findAppWindowOf (pid_t process)
     {
         Window root = DefaultRootWindow (display), parent = 0, *children = nullptr;
         unsigned int count = 0;
@@ -168,7 +200,7 @@ protected:
             if (XGetWMName (display, children[i], &name) != 0 && name.value != nullptr)
             {
                 if (std::string (reinterpret_cast<const char*> (name.value), name.nitems) == "quorvantine"
-                    && windowPid (children[i]) == pid && XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+                    && windowPid (children[i]) == process && XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
                     found = children[i];
 
                 XFree (name.value);
@@ -211,6 +243,66 @@ protected:
         event.xclient.data.l[1] = CurrentTime;
         XSendEvent (display, window, False, NoEventMask, &event);
         XFlush (display);
+    }
+
+    /** Waits for the window to have its natural size (the editor and the menu bar, at the
+        display's scale); that scale, or 0 when it did not come.
+    */
+    double waitForNaturalSize (Window window)
+    {
+        double scale = 0.0;
+
+        const bool sized = waitFor ([&]
+                                    {
+                                        const auto shown = geometry (window);
+                                        scale = (double) shown.width / editorWidth;
+                                        return shown.height == (int) std::lround (scale * (editorHeight + menuBarHeight));
+                                    },
+                                    10s);
+
+        return sized ? scale : 0.0;
+    }
+
+    /** A click at a point of the editor (the window below its menu bar), at the display's scale. */
+    void clickEditor (Window window, double scale, int x, int y)
+    {
+        click (window, (int) std::lround (scale * x), (int) std::lround (scale * (menuBarHeight + y)));
+    }
+
+    /** The stored state's text in the settings file, or nothing. */
+    std::string storedState()
+    {
+        const auto text = settingsText();
+        const auto start = text.find ("name=\"filterState\"");
+        return start == std::string::npos ? std::string() : text.substr (start, text.find ("/>", start) - start);
+    }
+
+    /** A click of the first mouse button at a point of the window. */
+    void click (Window window, int x, int y)
+    {
+        for (const int type : { ButtonPress, ButtonRelease })
+        {
+            XEvent event {};
+            event.xbutton.type = type;
+            event.xbutton.window = window;
+            event.xbutton.root = DefaultRootWindow (display);
+            event.xbutton.x = x;
+            event.xbutton.y = y;
+            event.xbutton.button = Button1;
+            event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+            event.xbutton.same_screen = True;
+            XSendEvent (display, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+        }
+
+        XFlush (display);
+    }
+
+    /** The window's place and size on the screen (there is no window manager on the test's display). */
+    Geometry geometry (Window window)
+    {
+        XWindowAttributes attributes {};
+        XGetWindowAttributes (display, window, &attributes);
+        return { attributes.x, attributes.y, attributes.width, attributes.height };
     }
 
     std::string settingsText()
@@ -271,3 +363,148 @@ TEST_F (StandaloneApp, ShowsTheEditorBelowItsMenuBarAndStoresTheStateWhenClosed)
     sendClose (window);
     EXPECT_EQ (waitForExit (30s), 0);
 }
+
+TEST_F (StandaloneApp, ComesBackWithTheSizeAndPlaceItWasClosedWith)
+{
+    // Where an earlier session was closed.
+    std::system (("mkdir -p '" + home + "/.config'").c_str());
+    std::ofstream (home + "/.config/quorvantine.settings") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                                              "<PROPERTIES>\n"
+                                                              "  <VALUE name=\"windowX\" val=\"200\"/>\n"
+                                                              "  <VALUE name=\"windowY\" val=\"150\"/>\n"
+                                                              "</PROPERTIES>\n";
+
+    Geometry first;
+
+    for (int i = 0; i < 5; ++i)
+    {
+        start();
+        Window window = 0;
+        ASSERT_TRUE (waitFor ([&] { return (window = findAppWindow()) != 0; }, 30s)) << "start " << i << ": no window appeared";
+
+        if (i == 0)
+        {
+            // There, at its natural size: the editor at the display's scale and the menu bar.
+            const auto hasItsSize = [&]
+            {
+                first = geometry (window);
+                const double scale = (double) first.width / editorWidth;
+                return first.x == 200 && first.y == 150 && first.height == (int) std::lround (scale * (editorHeight + menuBarHeight));
+            };
+
+            EXPECT_TRUE (waitFor (hasItsSize, 10s)) << first;
+        }
+        else
+        {
+            EXPECT_TRUE (waitFor ([&] { return geometry (window) == first; }, 10s)) << "start " << i << ": " << geometry (window) << ", first " << first;
+        }
+
+        sendClose (window);
+        ASSERT_EQ (waitForExit (30s), 0) << "start " << i;
+    }
+}
+
+TEST_F (StandaloneApp, StoresAnEditWhileItRuns)
+{
+    start();
+    Window window = 0;
+    ASSERT_TRUE (waitFor ([&] { return (window = findAppWindow()) != 0; }, 30s)) << "no window appeared";
+    const double scale = waitForNaturalSize (window);
+    ASSERT_GT (scale, 0.0) << geometry (window);
+
+    // An edit: the "+" button of the trigger's step.
+    clickEditor (window, scale, 254, 201);
+
+    // Stored shortly afterwards, without closing; the bound only guards against a store that
+    // never comes.
+    EXPECT_TRUE (waitFor ([&] { return ! storedState().empty(); }, 30s));
+    EXPECT_EQ (waitpid (pid, nullptr, WNOHANG), 0) << "it ended";
+
+    sendClose (window);
+    EXPECT_EQ (waitForExit (30s), 0);
+}
+
+TEST_F (StandaloneApp, ASecondStartBringsTheFirstToTheFrontAndEnds)
+{
+    start();
+    Window window = 0;
+    ASSERT_TRUE (waitFor ([&] { return (window = findAppWindow()) != 0; }, 30s)) << "no window appeared";
+
+    // Asking for the front is the request a window manager acts on: sent to the root window.
+    const Window root = DefaultRootWindow (display);
+    XSelectInput (display, root, SubstructureNotifyMask);
+    XSync (display, False);
+    const Atom activeWindow = XInternAtom (display, "_NET_ACTIVE_WINDOW", False);
+
+    pid_t second = spawnApp();
+    ASSERT_GT (second, 0);
+    EXPECT_EQ (waitForExitOf (second, 60s), 0) << "the second start did not end";
+
+    const auto askedForTheFront = [&]
+    {
+        while (XPending (display) > 0)
+        {
+            XEvent event {};
+            XNextEvent (display, &event);
+
+            if (event.type == ClientMessage && event.xclient.message_type == activeWindow && event.xclient.window == window)
+                return true;
+        }
+
+        return false;
+    };
+
+    EXPECT_TRUE (waitFor (askedForTheFront, 30s)) << "the first window was not brought to the front";
+
+    // The first runs on with its one window.
+    EXPECT_EQ (waitpid (pid, nullptr, WNOHANG), 0);
+    EXPECT_EQ (findAppWindow(), window);
+
+    if (second > 0)
+    {
+        kill (second, SIGKILL);
+        waitpid (second, nullptr, 0);
+    }
+
+    sendClose (window);
+    EXPECT_EQ (waitForExit (30s), 0);
+}
+
+//==============================================================================
+/** Ended by a signal rather than by its close button. */
+class StandaloneAppSignal : public StandaloneApp, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P (StandaloneAppSignal, StoresTheStateBeforeItEnds)
+{
+    // The state of a session without changes, stored by the close button.
+    start();
+    Window window = 0;
+    ASSERT_TRUE (waitFor ([&] { return (window = findAppWindow()) != 0; }, 30s)) << "no window appeared";
+    const double scale = waitForNaturalSize (window);
+    ASSERT_GT (scale, 0.0) << geometry (window);
+    sendClose (window);
+    ASSERT_EQ (waitForExit (30s), 0);
+    const auto unchanged = storedState();
+    ASSERT_FALSE (unchanged.empty());
+
+    // A change that the state keeps and that is no parameter (so only the end stores it): the
+    // help panel's fold button unfolds it, which widens the window.
+    start();
+    ASSERT_TRUE (waitFor ([&] { return (window = findAppWindow()) != 0; }, 30s));
+    ASSERT_GT (waitForNaturalSize (window), 0.0) << geometry (window);
+    const int foldedWidth = geometry (window).width;
+    clickEditor (window, scale, 326, 49);
+    ASSERT_TRUE (waitFor ([&] { return geometry (window).width > foldedWidth; }, 10s)) << "the help panel did not unfold";
+
+    ASSERT_EQ (kill (pid, GetParam()), 0);
+    EXPECT_EQ (waitForExit (30s), 0);
+    EXPECT_TRUE (storedState() != unchanged) << "the change was not stored";
+}
+
+INSTANTIATE_TEST_SUITE_P (QuitSignals, StandaloneAppSignal, ::testing::Values (SIGTERM, SIGINT, SIGHUP),
+                          [] (const ::testing::TestParamInfo<int>& info)
+                          {
+                              return std::string (info.param == SIGTERM ? "SIGTERM" : info.param == SIGINT ? "SIGINT" : "SIGHUP");
+                          });

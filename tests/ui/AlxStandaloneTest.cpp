@@ -1,4 +1,5 @@
 #include "core/AlxModuleId.h"
+#include "modules/AlxTransportModule.h"
 #include "plugin/AlxProgramModule.h"
 #include "support/AlxGuiTestSupport.h"
 #include "ui/AlxAppMenu.h"
@@ -49,6 +50,54 @@ struct ForeignProcessor : public juce::AudioProcessor
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
+};
+
+/** An audio device that opens and claims to play, and never calls back. */
+struct SilentDevice : public juce::AudioIODevice
+{
+    SilentDevice() : juce::AudioIODevice ("Silent", "Silent") {}
+
+    juce::StringArray getOutputChannelNames() override { return { "Left", "Right" }; }
+    juce::StringArray getInputChannelNames() override { return {}; }
+    juce::Array<double> getAvailableSampleRates() override { return { 48000.0 }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { 512 }; }
+    int getDefaultBufferSize() override { return 512; }
+
+    juce::String open (const juce::BigInteger&, const juce::BigInteger& outputs, double, int) override
+    {
+        activeOutputs = outputs;
+        opened = true;
+        return {};
+    }
+
+    void close() override { opened = false; }
+    bool isOpen() override { return opened; }
+    void start (juce::AudioIODeviceCallback*) override { playing = true; }
+    void stop() override { playing = false; }
+    bool isPlaying() override { return playing; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return 512; }
+    double getCurrentSampleRate() override { return 48000.0; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
+    juce::BigInteger getActiveInputChannels() const override { return {}; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+    juce::BigInteger activeOutputs;
+    bool opened = false, playing = false;
+};
+
+struct SilentDeviceType : public juce::AudioIODeviceType
+{
+    SilentDeviceType() : juce::AudioIODeviceType ("Silent") {}
+
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames (bool wantInputNames) const override { return wantInputNames ? juce::StringArray() : juce::StringArray ("Silent"); }
+    int getDefaultDeviceIndex (bool) const override { return 0; }
+    int getIndexOfDevice (juce::AudioIODevice* device, bool) const override { return device != nullptr ? 0 : -1; }
+    bool hasSeparateInputsAndOutputs() const override { return true; }
+    juce::AudioIODevice* createDevice (const juce::String&, const juce::String&) override { return new SilentDevice(); }
 };
 
 std::vector<std::tuple<int, juce::String>> itemsOf (const juce::PopupMenu& menu)
@@ -376,4 +425,103 @@ TEST_F (StandaloneTest, TheRendererChoiceSwitchesBetweenThePeersEnginesAndOpenGL
     window().menuItemSelected (AlxAppMenu::firstRendererItem, 0);
     EXPECT_TRUE (window().isUsingOpenGL());
     window().setUsingOpenGL (false);
+}
+
+TEST_F (StandaloneTest, AnEditReachesTheSettingsFileShortlyAfterwardsWithoutClosing)
+{
+    start();
+    const auto settingsFile = app->getSettings()->getFile();
+
+    // The store's own delay passes; the bound only guards against a store that never comes.
+    const auto waitForPendingStore = [this]
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+
+        while (window().isStorePending() && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+        return ! window().isStorePending();
+    };
+
+    // Starting up is no edit: what the notices of the start bring is compared and not written.
+    ASSERT_TRUE (waitForPendingStore());
+    EXPECT_FALSE (settingsFile.loadFileAsString().contains ("filterState"));
+
+    program().renameProgram (0, "Kept", AlxMessageKind::valueTextsChanged | AlxChangeSource::userInterface);
+    pumpMessages();
+    EXPECT_TRUE (window().isStorePending());
+    ASSERT_TRUE (waitForPendingStore());
+    EXPECT_TRUE (settingsFile.loadFileAsString().contains ("name=\"filterState\""));
+
+    // Ended without the close button (the window goes, nothing else is stored): the edit is kept.
+    stop();
+    start();
+    EXPECT_EQ (program().getProgramName (0), "Kept");
+}
+
+TEST_F (StandaloneTest, StartingTheTransportWithoutAnAudioDeviceSaysWhereToChooseOne)
+{
+    start();
+    auto& devices = window().getDeviceManager();
+    auto* transport = dynamic_cast<AlxTransportModule*> (filter().getModuleContainer()->findModule (AlxModuleId::transport));
+    ASSERT_NE (transport, nullptr);
+
+    const juce::String message = "No audio device: The transport runs only while an audio output device is open. "
+                                 "Choose one in Settings > Audio Settings...";
+
+    struct Case
+    {
+        bool deviceOpen;
+        int kind;
+        juce::StringArray expected;
+    };
+
+    const Case cases[] = {
+        { false, AlxMessageKind::transportStart, juce::StringArray (message) },
+        { false, AlxMessageKind::transportArmOrStart, juce::StringArray (message) },
+        { false, AlxMessageKind::transportStop, {} },
+        { true, AlxMessageKind::transportStart, {} },
+        { true, AlxMessageKind::transportArmOrStart, {} },
+    };
+
+    devices.addAudioDeviceType (std::make_unique<SilentDeviceType>());
+
+    for (const auto& c : cases)
+    {
+        if (c.deviceOpen)
+            devices.setCurrentAudioDeviceType ("Silent", true);
+        else
+            devices.closeAudioDevice();
+
+        ASSERT_EQ (devices.getCurrentAudioDevice() != nullptr, c.deviceOpen);
+        windowServices().messageBoxes.clear();
+        transport->getStateParameter()->postMessage (c.kind);
+        pumpMessages();
+        EXPECT_EQ (windowServices().messageBoxes, c.expected) << c.deviceOpen << " " << juce::String::toHexString (c.kind);
+    }
+
+    // The header's start button is such a start.
+    devices.closeAudioDevice();
+    windowServices().messageBoxes.clear();
+    ASSERT_NE (header(), nullptr);
+    header()->getStartButton().triggerClick();
+    pumpMessages();
+    EXPECT_EQ (windowServices().messageBoxes, juce::StringArray (message));
+}
+
+TEST_F (StandaloneTest, ThePresetAndBankDialogsStartInTheHomeFolder)
+{
+    start();
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    for (const int item : { AlxAppMenu::savePresetItem, AlxAppMenu::saveBankItem, AlxAppMenu::loadPresetItem, AlxAppMenu::loadBankItem })
+    {
+        window().menuItemSelected (item, 0);
+        pumpMessages();
+        ASSERT_EQ (editorServices().fileRequests.size(), 1u) << item;
+        const auto& request = editorServices().fileRequests.front();
+        EXPECT_EQ (request.forSaving ? request.initialFile.getParentDirectory() : request.initialFile, home) << item;
+        editorServices().answerFile ({});
+        editorServices().fileRequests.clear();
+    }
 }
