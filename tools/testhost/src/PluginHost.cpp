@@ -238,6 +238,7 @@ void PluginHost::beginBlock (int numSamples)
         throw std::invalid_argument ("PluginHost: block larger than the block size set");
 
     eventSeconds = 0.0;
+    recordingSeconds = 0.0;
 
     const std::lock_guard<std::mutex> lock (callbackLock);
     midiOut.clear();
@@ -282,7 +283,7 @@ ProcessResult PluginHost::runBlock (int numSamples)
     const auto end = std::chrono::steady_clock::now();
 
     ProcessResult result;
-    result.pluginSeconds = eventSeconds + std::chrono::duration<double> (end - start).count();
+    result.pluginSeconds = eventSeconds + std::chrono::duration<double> (end - start).count() - recordingSeconds;
     result.audio.reserve (outputBuffers.size());
 
     for (auto& b : outputBuffers)
@@ -550,7 +551,13 @@ vst2::VstIntPtr PluginHost::handleCallback (vst2::VstInt32 opcode, vst2::VstInt3
 
         case vst2::audioMasterProcessEvents:
             if (ptr != nullptr)
+            {
+                // The plug-in sends its MIDI from inside processReplacing: the time this host takes
+                // to copy it is the host's own, not the plug-in's.
+                const auto start = std::chrono::steady_clock::now();
                 recordOutgoingEvents (*static_cast<const vst2::VstEvents*> (ptr));
+                recordingSeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+            }
 
             return 1;
 

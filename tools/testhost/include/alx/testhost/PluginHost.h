@@ -58,7 +58,8 @@ struct ProcessResult
 {
     std::vector<std::vector<float>> audio;   // one vector per plug-in output
     std::vector<MidiEvent> midiOut;          // sent with audioMasterProcessEvents during the block
-    double pluginSeconds = 0.0;              // wall time inside the plug-in: effProcessEvents, processReplacing
+    double pluginSeconds = 0.0;              // wall time inside the plug-in: effProcessEvents, processReplacing,
+                                             // less the time this host spends recording its MIDI output
 };
 
 //==============================================================================
@@ -266,6 +267,8 @@ private:
 
     // Time spent in the current block's effProcessEvents call.
     double eventSeconds = 0.0;
+    double recordingSeconds = 0.0;           // spent recording the MIDI the plug-in sent during the current
+                                             // block (from processReplacing, on the caller's thread)
 
     // Recorded from the callback (possibly on the plug-in's threads).
     mutable std::mutex callbackLock;
