@@ -375,8 +375,11 @@ void AlxFilter::messageReceived (void* sender, int kind, int)
             position = value != nullptr ? parameter->getDomain()->getPositionOf (value, false) : parameter->getFloatValue();
         }
 
+        // Only the host is told: the value is in place already. Written back through the host
+        // index, it would land in whatever program is current by now, which a program change on
+        // the host's thread may have switched since the read above.
         // Outside every lock: the host may take locks of its own while its audio thread waits on ours.
-        setParameterNotifyingHost (id, position);
+        sendParamChangeMessageToListeners (id, position);
         return;
     }
 
