@@ -329,6 +329,7 @@ TEST (AlxFilter, ProgramChangesOnTheHostsThreadLeaveEveryProgramsValuesWhileChan
     pumpMessages();
     juce::MemoryBlock before, after;
     filter->getStateInformation (before);
+    host.events.clear();
 
     // Each selection announces the new program's values to the host, as the message thread gets
     // to them; the host's thread meanwhile selects the other program. Ends with 7 current.
