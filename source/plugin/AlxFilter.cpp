@@ -375,8 +375,11 @@ void AlxFilter::messageReceived (void* sender, int kind, int)
             position = value != nullptr ? parameter->getDomain()->getPositionOf (value, false) : parameter->getFloatValue();
         }
 
-        // Outside every lock: the host may take locks of its own while its audio thread waits on ours.
-        setParameterNotifyingHost (id, position);
+        // Only the host is told: the value is in place already. Set again through the host index,
+        // it would land in whatever program is current by then, which a program change on the
+        // host's thread may have switched since the read above. Outside every lock: the host may
+        // take locks of its own while its audio thread waits on ours.
+        sendParamChangeMessageToListeners (id, position);
         return;
     }
 

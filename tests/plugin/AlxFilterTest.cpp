@@ -311,6 +311,51 @@ TEST (AlxFilter, HostProgramChangesAreAppliedAtOnceAndNotReportedBack)
     filter->removeListener (&host);
 }
 
+TEST (AlxFilter, ProgramChangesOnTheHostsThreadLeaveEveryProgramsValuesWhileChangesReachTheHost)
+{
+    auto filter = makeFilter();
+    HostRecorder host;
+    filter->addListener (&host);
+
+    // Programs 3 and 7 with host values of their own, 7 current.
+    for (int program : { 3, 7 })
+    {
+        filter->setCurrentProgram (program);
+
+        for (int i = 0; i < filter->getNumParameters(); ++i)
+            filter->setParameter (i, (float) ((program * 5 + i) % 11) / 10.0f);
+    }
+
+    pumpMessages();
+    juce::MemoryBlock before, after;
+    filter->getStateInformation (before);
+    host.events.clear();
+
+    // Each selection announces the new program's values to the host, as the message thread gets
+    // to them; the host's thread meanwhile selects the other program. Ends with 7 current.
+    constexpr int changes = 400;
+    std::atomic<bool> changing { true };
+
+    std::thread hostThread ([&]
+                            {
+                                for (int i = 0; i < changes; ++i)
+                                    filter->setCurrentProgram (i % 2 == 0 ? 3 : 7);
+
+                                changing = false;
+                            });
+
+    while (changing)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+    hostThread.join();
+    pumpMessages();
+
+    filter->getStateInformation (after);
+    EXPECT_TRUE (after == before) << "no program took another's values";
+    EXPECT_FALSE (host.events.empty()) << "the selections' values reached the host";
+    filter->removeListener (&host);
+}
+
 TEST (AlxFilter, BlocksBeforePreparationAnswerSilenceInsteadOfEchoingTheInput)
 {
     auto filter = makeFilter();
