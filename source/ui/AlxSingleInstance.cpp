@@ -1,6 +1,7 @@
 #include "ui/AlxSingleInstance.h"
 
 #include <cerrno>
+#include <csignal>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -55,6 +56,9 @@ bool AlxSingleInstance::claim (std::function<void()> onAnotherStart)
 
         if (pipe >= 0)
         {
+            // The running instance may close its end between the open and the write; this start
+            // ends anyway, and must not end by SIGPIPE.
+            ::signal (SIGPIPE, SIG_IGN);
             const char wake = 1;
             [[maybe_unused]] const auto written = ::write (pipe, &wake, 1);
             ::close (pipe);

@@ -255,7 +255,12 @@ TEST (AlxStateSave, SavesRacingWithLoadsAndProgramChangesWriteOneWholeState)
         std::thread saver ([&]
                            {
                                for (; saves < rounds; ++saves)
-                                   whole += race.wholeStates.count (saveKinds[0].save (*filter, {})) > 0 ? 1 : 0;
+                               {
+                                   auto st = saveKinds[0].save (*filter, {});
+                                   const bool ok = race.wholeStates.count (st) > 0;
+                                   whole += ok ? 1 : 0;
+                                   if (! ok) { juce::File ("/tmp/bad.xml").replaceWithText (st); int k = 0; for (auto& w : race.wholeStates) juce::File ("/tmp/good" + juce::String (k++) + ".xml").replaceWithText (w); }
+                               }
 
                                --running;
                            });
