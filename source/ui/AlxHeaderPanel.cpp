@@ -423,7 +423,7 @@ void AlxHeaderPanel::applyTempoText (const juce::String& text)
     if (parameter == nullptr || ! parseNumber (text, x))
         return;
 
-    const juce::ScopedLock sl (parameter->getLock());
+    const AlxScopedParameterLock sl (parameter->getLock());
 
     if (parameter->getDomain()->isValidNumber ((float) x))
         parameter->setFloatValue ((float) x, AlxChangeSource::userInterface, false, true);
@@ -449,7 +449,7 @@ void AlxHeaderPanel::applyTimeSignatureText (const juce::String& text)
             return;
 
         const auto whole = (float) (int) x;
-        const juce::ScopedLock sl (parameter->getLock());
+        const AlxScopedParameterLock sl (parameter->getLock());
 
         if (parameter->getDomain()->isValidNumber (whole))
             parameter->setFloatValue (whole, AlxChangeSource::userInterface, false, true);

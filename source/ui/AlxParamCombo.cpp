@@ -166,7 +166,7 @@ void AlxParamCombo::comboBoxChanged (juce::ComboBox*)
     if (parameter == nullptr)
         return;
 
-    const juce::ScopedLock sl (parameter->getLock());
+    const AlxScopedParameterLock sl (parameter->getLock());
     const int id = combo->getSelectedId();
 
     if (id <= 0)
@@ -196,19 +196,22 @@ void AlxParamCombo::step (bool forward)
     if (parameter == nullptr)
         return;
 
-    const juce::ScopedLock sl (parameter->getLock());
-    auto* domain = parameter->getDomain();
-    auto* current = parameter->getValue();
+    {
+        const AlxScopedParameterLock sl (parameter->getLock());
+        auto* domain = parameter->getDomain();
+        auto* current = parameter->getValue();
 
-    if (domain == nullptr || current == nullptr)
-        return;
+        if (domain == nullptr || current == nullptr)
+            return;
 
-    auto* next = forward ? domain->getNext (current, 1) : domain->getPrevious (current, 1);
+        auto* next = forward ? domain->getNext (current, 1) : domain->getPrevious (current, 1);
 
-    if (next == nullptr)
-        return;
+        if (next == nullptr)
+            return;
 
-    parameter->setValue (next, AlxChangeSource::userInterface, false, true);
+        parameter->setValue (next, AlxChangeSource::userInterface, false, true);
+    }
+
     refresh();
 }
 

@@ -185,17 +185,24 @@ void AlxParamControl::setValueAtIndex (int index, const char* className)
     if (parameter == nullptr)
         return;
 
-    const juce::ScopedLock sl (parameter->getLock());
-    auto* domain = parameter->getDomain();
-    auto* value = domain != nullptr ? domain->getValueAt (index) : nullptr;
+    {
+        const AlxScopedParameterLock sl (parameter->getLock());
+        auto* domain = parameter->getDomain();
+        auto* value = domain != nullptr ? domain->getValueAt (index) : nullptr;
 
-    if (value == nullptr)
+        if (value != nullptr)
+            parameter->setValue (value, AlxChangeSource::userInterface, false, true);
+        else
+            index = -1;
+    }
+
+    // The log and the controls are written after the lock is released.
+    if (index < 0)
     {
         alxLog (overflowText (className));
         return;
     }
 
-    parameter->setValue (value, AlxChangeSource::userInterface, false, true);
     refresh();
 }
 
@@ -231,7 +238,7 @@ void AlxParamControl::wheelButtonClicked (bool on)
     if (parameter == nullptr)
         return;
 
-    const juce::ScopedLock sl (parameter->getLock());
+    const AlxScopedParameterLock sl (parameter->getLock());
     parameter->setWheelTarget (on);
 }
 
@@ -271,7 +278,7 @@ void AlxParamControl::showModulationMenu (juce::Component& button)
 
                                        if (auto* chosenPartner = self->resolveModulationParameter())
                                        {
-                                           const juce::ScopedLock sl (chosenPartner->getLock());
+                                           const AlxScopedParameterLock sl (chosenPartner->getLock());
 
                                            if (auto* domain = chosenPartner->getDomain())
                                                if (auto* value = domain->getValueAt (id - 1))

@@ -211,7 +211,7 @@ void AlxParamRotary::labelTextChanged (juce::Label* changed)
         return;
 
     {
-        const juce::ScopedLock sl (parameter->getLock());
+        const AlxScopedParameterLock sl (parameter->getLock());
         const auto text = valueBox->getText();
         auto* domain = parameter->getDomain();
 
