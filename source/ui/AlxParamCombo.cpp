@@ -147,16 +147,23 @@ void AlxParamCombo::refresh()
     if (parameter == nullptr)
         return;
 
+    // Copied under the lock, shown after it: the host's audio thread takes it to set the value.
+    juce::String description;
+    int index = 0;
+    bool enabled = true;
     {
         const juce::ScopedLock sl (parameter->getLock());
-        const int index = parameter->getValueIndex();
-        combo->setSelectedId (combo->getItemId (index), juce::dontSendNotification);
+        index = parameter->getValueIndex();
 
-        auto* value = parameter->getValue();
-        combo->setTooltip (value != nullptr ? value->getDescription() : juce::String());
-        setEnabled (parameter->isEnabled());
+        if (auto* value = parameter->getValue())
+            description = value->getDescription();
+
+        enabled = parameter->isEnabled();
     }
 
+    combo->setSelectedId (combo->getItemId (index), juce::dontSendNotification);
+    combo->setTooltip (description);
+    setEnabled (enabled);
     updateModulationState();
 }
 

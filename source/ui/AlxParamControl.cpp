@@ -34,8 +34,13 @@ void AlxParamControl::refreshWheelState()
     if (parameter == nullptr || wheelButtonWidget == nullptr)
         return;
 
-    const juce::ScopedLock sl (parameter->getLock());
-    wheelButtonWidget->setToggleState (parameter->isWheelTarget(), juce::dontSendNotification);
+    bool target = false;
+    {
+        const juce::ScopedLock sl (parameter->getLock());
+        target = parameter->isWheelTarget();
+    }
+
+    wheelButtonWidget->setToggleState (target, juce::dontSendNotification);
 }
 
 void AlxParamControl::parameterAttached()
