@@ -173,7 +173,6 @@ void AlxParamCombo::comboBoxChanged (juce::ComboBox*)
     if (parameter == nullptr)
         return;
 
-    const AlxScopedParameterLock sl (parameter->getLock());
     const int id = combo->getSelectedId();
 
     if (id <= 0)
@@ -185,7 +184,13 @@ void AlxParamCombo::comboBoxChanged (juce::ComboBox*)
     if (id > k)
     {
         // A command: the box goes back to the current value, the domain announces the command.
-        combo->setSelectedId (combo->getItemId (parameter->getValueIndex()), juce::dontSendNotification);
+        int index = 0;
+        {
+            const juce::ScopedLock sl (parameter->getLock());
+            index = parameter->getValueIndex();
+        }
+
+        combo->setSelectedId (combo->getItemId (index), juce::dontSendNotification);
 
         const auto commandIndex = (size_t) (id - k - 1);
 
