@@ -107,14 +107,8 @@ private:
 
 DeferredQueue deferredQueue;
 
-/** The posts an AlxPostsAfterUnlock keeps on this thread, in order. */
-struct KeptPost
-{
-    juce::WeakReference<juce::MessageListener> target;
-    void* sender = nullptr;
-    int kind = 0;
-    int ticks = 0;
-};
+/** The posts an AlxPostsAfterUnlock keeps on this thread, in order, as the audio thread's are. */
+using KeptPost = DeferredQueue::Entry;
 
 // The list is only touched off the audio thread (its first use on a thread registers its
 // destruction, which allocates); the plain counters may be read anywhere.
@@ -210,11 +204,6 @@ AlxPostsAfterUnlock::~AlxPostsAfterUnlock()
 
     keptPosts.clear();
     numKeptPosts = 0;
-}
-
-bool AlxPostsAfterUnlock::isActive() noexcept
-{
-    return keepingDepth > 0;
 }
 
 //==============================================================================

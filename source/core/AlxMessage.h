@@ -159,9 +159,6 @@ public:
     AlxPostsAfterUnlock();
     ~AlxPostsAfterUnlock();
 
-    /** Any thread: whether posts made on the calling thread are kept for now. */
-    static bool isActive() noexcept;
-
 private:
     JUCE_DECLARE_NON_COPYABLE (AlxPostsAfterUnlock)
 };
@@ -223,7 +220,6 @@ public:
         allocating; inside an AlxPostsAfterUnlock when the outermost one ends.
     */
     void postMessage (void* sender, int kind, int ticks);
-
 
     /** Any thread. A null sink or one already present is ignored. */
     void add (AlxMessageSink* sink);

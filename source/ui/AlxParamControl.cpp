@@ -190,19 +190,20 @@ void AlxParamControl::setValueAtIndex (int index, const char* className)
     if (parameter == nullptr)
         return;
 
+    bool found = false;
     {
         const AlxScopedParameterLock sl (parameter->getLock());
         auto* domain = parameter->getDomain();
-        auto* value = domain != nullptr ? domain->getValueAt (index) : nullptr;
 
-        if (value != nullptr)
+        if (auto* value = domain != nullptr ? domain->getValueAt (index) : nullptr)
+        {
             parameter->setValue (value, AlxChangeSource::userInterface, false, true);
-        else
-            index = -1;
+            found = true;
+        }
     }
 
     // The log and the controls are written after the lock is released.
-    if (index < 0)
+    if (! found)
     {
         alxLog (overflowText (className));
         return;
