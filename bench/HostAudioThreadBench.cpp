@@ -9,6 +9,8 @@
 //   system calls (calls of the C library's system-call wrappers), the waits (times the thread
 //   blocked inside the plug-in: voluntary context switches) and the mutex locks that the plug-in
 //   made on the audio thread. A host of its own here, so that nothing the host does is counted.
+//   With the argument 1, another thread (a host's user-interface thread) loads the current
+//   program's chunk again and again meanwhile: every parameter set under its lock and announced.
 //
 // ALX_BENCH_PLUGIN, when set, names another .so to measure (an older build, for comparison).
 
@@ -324,6 +326,34 @@ void hostAutomationOnAudioThread (benchmark::State& state)
     const int numParameters = effect->numParams;
     long long blocksCounted = 0, allocations = 0, waits = 0;
 
+    systemCalls = 0;
+    locks = 0;
+    std::vector<char> programChunk;
+
+    if (state.range (0) != 0)
+    {
+        void* data = nullptr;
+        const auto size = dispatch (vst2::effGetChunk, 1, 0, &data, 0.0f);
+
+        if (data != nullptr && size > 0)
+            programChunk.assign (static_cast<char*> (data), static_cast<char*> (data) + size);
+    }
+
+    std::atomic<bool> stopLoads { false };
+    std::atomic<long long> loads { 0 };
+    std::thread loader;
+
+    if (! programChunk.empty())
+        loader = std::thread ([&]
+                              {
+                                  while (! stopLoads.load())
+                                  {
+                                      auto copy = programChunk;
+                                      dispatch (vst2::effSetChunk, 1, (vst2::VstIntPtr) copy.size(), copy.data(), 0.0f);
+                                      loads.fetch_add (1);
+                                  }
+                              });
+
     // One audio thread, as a host has: first the warm-up (first uses, the transport starting;
     // a library loaded at run time also sets up its thread-local storage on a thread's first
     // call), then the counted blocks.
@@ -389,6 +419,10 @@ void hostAutomationOnAudioThread (benchmark::State& state)
                                runBlocks (1500, true);
                        });
     audio.join();
+    stopLoads = true;
+
+    if (loader.joinable())
+        loader.join();
 
     const double perBlock = blocksCounted > 0 ? 1.0 / (double) blocksCounted : 0.0;
     state.counters["parameters"] = numParameters;
@@ -396,6 +430,7 @@ void hostAutomationOnAudioThread (benchmark::State& state)
     state.counters["system_calls_per_block"] = (double) systemCalls.load() * perBlock;
     state.counters["waits_per_block"] = (double) waits * perBlock;
     state.counters["locks_per_block"] = (double) locks.load() * perBlock;
+    state.counters["program_loads"] = (double) loads.load();
 
     dispatch (vst2::effStopProcess, 0, 0, nullptr, 0.0f);
     dispatch (vst2::effMainsChanged, 0, 0, nullptr, 0.0f);
@@ -405,4 +440,4 @@ void hostAutomationOnAudioThread (benchmark::State& state)
 } // namespace
 
 BENCHMARK (hostBlocksDuringBankSaves)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (hostAutomationOnAudioThread)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (hostAutomationOnAudioThread)->Arg (0)->Arg (1)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();

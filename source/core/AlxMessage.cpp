@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace
 {
@@ -106,6 +107,18 @@ private:
 
 DeferredQueue deferredQueue;
 
+/** The posts an AlxPostsAfterUnlock keeps on this thread, in order, as the audio thread's are. */
+using KeptPost = DeferredQueue::Entry;
+
+// The list is only touched off the audio thread (its first use on a thread registers its
+// destruction, which allocates); the plain counters may be read anywhere.
+thread_local int keepingDepth = 0;
+thread_local std::size_t numKeptPosts = 0;
+thread_local std::vector<KeptPost> keptPosts;
+
+// Room made before the lock is taken, so that keeping a post under it only copies.
+constexpr std::size_t keptPostsRoom = 64;
+
 /** Empties the audio thread's queue every few milliseconds on the message thread. */
 class DeferredDelivery final : private juce::Timer, public juce::DeletedAtShutdown
 {
@@ -138,6 +151,7 @@ int defaultTicks()
 }
 
 std::atomic<int (*)()> tickSource { &defaultTicks };
+std::atomic<void (*)()> postHook { nullptr };
 } // namespace
 
 int alxTicks()
@@ -148,6 +162,11 @@ int alxTicks()
 void alxSetTickSource (int (*source)())
 {
     tickSource.store (source != nullptr ? source : &defaultTicks, std::memory_order_relaxed);
+}
+
+void alxSetPostHook (void (*hook)())
+{
+    postHook.store (hook);
 }
 
 //==============================================================================
@@ -166,6 +185,28 @@ bool AlxAudioThreadScope::isActive() noexcept
     return onAudioThread;
 }
 
+//==============================================================================
+AlxPostsAfterUnlock::AlxPostsAfterUnlock()
+{
+    if (keepingDepth++ == 0 && ! onAudioThread && keptPosts.capacity() < keptPostsRoom)
+        keptPosts.reserve (keptPostsRoom);
+}
+
+AlxPostsAfterUnlock::~AlxPostsAfterUnlock()
+{
+    if (--keepingDepth > 0 || numKeptPosts == 0)
+        return;
+
+    // Making a post keeps nothing (the depth is 0 again), so the list does not change meanwhile.
+    for (auto& kept : keptPosts)
+        if (auto* listener = kept.target.get())
+            static_cast<AlxMessageSinkList*> (listener)->postNow (kept.sender, kept.kind, kept.ticks);
+
+    keptPosts.clear();
+    numKeptPosts = 0;
+}
+
+//==============================================================================
 int alxDeliverDeferredMessages()
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -227,6 +268,26 @@ void AlxMessageSinkList::postMessage (void* sender, int kind, int ticks)
 
         return;
     }
+
+    if (keepingDepth > 0)
+    {
+        // Only a copy: the post is made when the outermost AlxPostsAfterUnlock ends.
+        if (numSinks.load (std::memory_order_acquire) > 0)
+        {
+            keptPosts.push_back ({ self, sender, kind, ticks });
+            ++numKeptPosts;
+        }
+
+        return;
+    }
+
+    postNow (sender, kind, ticks);
+}
+
+void AlxMessageSinkList::postNow (void* sender, int kind, int ticks)
+{
+    if (auto* hook = postHook.load())
+        hook();
 
     const std::lock_guard<std::mutex> sl (lock);
 

@@ -24,6 +24,12 @@
     milliseconds (and whenever alxDeliverDeferredMessages is called) into the same delivery walk;
     a message whose source was destroyed meanwhile is dropped, as with the framework's queue. A
     post that finds the queue full is dropped and counted.
+
+    Posting under a lock: a post elsewhere allocates, calls into the system and takes the sink
+    list's lock. While an AlxPostsAfterUnlock lives on a thread (opened before a lock that the
+    audio thread also takes, see AlxScopedParameterLock), the posts made on that thread are only
+    copied into a buffer of the thread; the outermost scope makes them, in order, when it ends,
+    after the lock it was opened around is released.
 */
 
 //==============================================================================
@@ -100,6 +106,12 @@ constexpr int command (int code) noexcept { return (code << 8) | AlxChangeSource
 int alxTicks();
 void alxSetTickSource (int (*source)());
 
+/** Tests: a function that the posting thread calls inside every post made through JUCE's queue
+    (never on the audio thread), before it queues; nullptr removes it. A seam to stop a thread
+    inside a post.
+*/
+void alxSetPostHook (void (*hook)());
+
 //==============================================================================
 /** Marks the current thread as the audio thread for as long as it lives (not nestable across
     threads; nested scopes on one thread are fine). Audio thread: allocates nothing.
@@ -134,6 +146,38 @@ juce::int64 alxDroppedDeferredMessages();
 
 /** Any thread: the capacity of the audio thread's queue, in messages. */
 int alxDeferredMessageCapacity();
+
+/** Keeps the posts made on the calling thread while it lives and makes them, in order, when the
+    outermost one ends. Open it before taking a lock that the audio thread takes too, so that
+    the lock is released before the posts are made. On the audio thread (inside an
+    AlxAudioThreadScope) posts are queued at once as always: they neither lock nor allocate.
+    Any thread; nestable on one thread.
+*/
+class AlxPostsAfterUnlock
+{
+public:
+    AlxPostsAfterUnlock();
+    ~AlxPostsAfterUnlock();
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (AlxPostsAfterUnlock)
+};
+
+/** A scoped lock of a parameter (its domain's lock, which the host's audio thread takes to set
+    a value): the posts made under it are made after it is released. Any thread.
+*/
+class AlxScopedParameterLock
+{
+public:
+    explicit AlxScopedParameterLock (const juce::CriticalSection& lockToHold) : lock (lockToHold) {}
+
+private:
+    // Declared first: the posts are made after the lock is released.
+    AlxPostsAfterUnlock posts;
+    juce::ScopedLock lock;
+
+    JUCE_DECLARE_NON_COPYABLE (AlxScopedParameterLock)
+};
 
 //==============================================================================
 /** One posted notification; the queue deletes it after delivery. */
@@ -173,7 +217,7 @@ public:
 
     /** Any thread. Queues a message when at least one sink is registered; on the audio thread
         (inside an AlxAudioThreadScope) through the preallocated queue, without locking or
-        allocating.
+        allocating; inside an AlxPostsAfterUnlock when the outermost one ends.
     */
     void postMessage (void* sender, int kind, int ticks);
 
@@ -199,6 +243,11 @@ public:
     void dispatch (void* sender, int kind, int ticks);
 
 private:
+    friend class AlxPostsAfterUnlock;
+
+    /** Any thread but the audio thread: queues through JUCE's message queue now. */
+    void postNow (void* sender, int kind, int ticks);
+
     juce::SortedSet<AlxMessageSink*> sinks;
 
     // The number of sinks, for the audio thread's lock-free "is anyone listening?".

@@ -654,6 +654,7 @@ bool AlxModule::handleMessage (void* sender, int kind, int)
     if (sender != static_cast<void*> (broadcast) || AlxMessageKind::event (kind) != AlxMessageKind::event (AlxMessageKind::reset))
         return false;
 
+    const AlxPostsAfterUnlock posts; // made after both locks are released
     const juce::ScopedLock callbackLock (container->getCallbackLock());
     const juce::ScopedLock parameterLock (broadcast->getLock());
     setResetPending (true);

@@ -97,7 +97,7 @@ void AlxRealParameter::messageReceived (void* sender, int kind, int ticks)
         case 0x06:
         case 0x07:
         {
-            const juce::ScopedLock sl (getLock());
+            const AlxScopedParameterLock sl (getLock());
 
             if (! domain->isContinuous())
             {
@@ -127,7 +127,7 @@ int AlxRealParameter::getIndex() const
 
 void AlxRealParameter::setFloatValue (float x, int source, bool force, bool notify)
 {
-    const juce::ScopedLock sl (getLock());
+    const AlxScopedParameterLock sl (getLock());
 
     if (! force && floatValue == x)
         return;
@@ -151,7 +151,7 @@ void AlxRealParameter::setValue (AlxValue* value, int source, bool force, bool n
     if (value == nullptr)
         return;
 
-    const juce::ScopedLock sl (getLock());
+    const AlxScopedParameterLock sl (getLock());
 
     if (! force && value == getValue())
         return;
@@ -262,7 +262,7 @@ std::unique_ptr<juce::XmlElement> AlxRealParameter::createXml() const
 
 void AlxRealParameter::applyXml (const juce::XmlElement& element, bool force, bool notify)
 {
-    const juce::ScopedLock sl (getLock());
+    const AlxScopedParameterLock sl (getLock());
 
     if (element.getIntAttribute ("i", -9999) != index)
         return;
@@ -417,7 +417,7 @@ void AlxRealParameter::setSuffix (const juce::String& newSuffix)
 
 void AlxRealParameter::resendValue()
 {
-    const juce::ScopedLock sl (getLock());
+    const AlxScopedParameterLock sl (getLock());
 
     if (domain->isContinuous())
         setFloatValue (floatValue, 0, true, true);
@@ -433,7 +433,7 @@ bool AlxRealParameter::isGestureActive() const
 
 void AlxRealParameter::setGestureActive (bool active)
 {
-    const juce::ScopedLock sl (getLock());
+    const AlxScopedParameterLock sl (getLock());
 
     if (gestureActive == active)
         return;

@@ -23,7 +23,10 @@ class AlxLinkParameterSet;
     Where an operation takes a change source, only its low byte is used and 0 is sent as 5.
 
     Threads: value reads and writes hold getLock() (the domain's recursive lock). Lock order:
-    callback lock, then parameter lock, then a sink list's lock.
+    callback lock, then parameter lock, then a sink list's lock. The host's audio thread takes
+    the lock to set a value, so every other thread holds it only for a copy: the announcements
+    made under it are posted after it is released (AlxScopedParameterLock, which callers that
+    set values under the lock take too).
 */
 
 //==============================================================================

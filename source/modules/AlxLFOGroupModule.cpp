@@ -90,6 +90,7 @@ bool AlxLFOGroupModule::handleMessage (void* sender, int kind, int ticks)
 
     if (parameter != nullptr && sender == static_cast<void*> (parameter))
     {
+        const AlxPostsAfterUnlock posts; // made after both locks are released
         const juce::ScopedLock callbackLock (container->getCallbackLock());
         const juce::ScopedLock parameterLock (parameter->getLock());
 

@@ -532,6 +532,7 @@ void AlxTransportModule::showRollingState()
 
 void AlxTransportModule::handleTimingChange (AlxParameter* parameter, int kind)
 {
+    const AlxPostsAfterUnlock posts; // made after both locks are released
     const juce::ScopedLock callbackLock (container->getCallbackLock());
     const juce::ScopedLock parameterLock (parameter->getLock());
 

@@ -188,7 +188,7 @@ bool AlxEditor::stepWheelTarget (AlxParameter* target, float deltaY)
     if (target == nullptr || deltaY == 0.0f)
         return false;
 
-    const juce::ScopedLock sl (target->getLock());
+    const AlxScopedParameterLock sl (target->getLock());
 
     auto* domain = target->getDomain();
     auto* current = target->getValue();

@@ -421,7 +421,7 @@ void AlxHeaderPanel::applyTempoText (const juce::String& text)
     if (parameter == nullptr || ! parseNumber (text, x))
         return;
 
-    const juce::ScopedLock sl (parameter->getLock());
+    const AlxScopedParameterLock sl (parameter->getLock());
 
     if (parameter->getDomain()->isValidNumber ((float) x))
         parameter->setFloatValue ((float) x, AlxChangeSource::userInterface, false, true);
@@ -447,7 +447,7 @@ void AlxHeaderPanel::applyTimeSignatureText (const juce::String& text)
             return;
 
         const auto whole = (float) (int) x;
-        const juce::ScopedLock sl (parameter->getLock());
+        const AlxScopedParameterLock sl (parameter->getLock());
 
         if (parameter->getDomain()->isValidNumber (whole))
             parameter->setFloatValue (whole, AlxChangeSource::userInterface, false, true);

@@ -147,16 +147,23 @@ void AlxParamCombo::refresh()
     if (parameter == nullptr)
         return;
 
+    // Copied under the lock, shown after it: the host's audio thread takes it to set the value.
+    juce::String description;
+    int index = 0;
+    bool enabled = true;
     {
         const juce::ScopedLock sl (parameter->getLock());
-        const int index = parameter->getValueIndex();
-        combo->setSelectedId (combo->getItemId (index), juce::dontSendNotification);
+        index = parameter->getValueIndex();
 
-        auto* value = parameter->getValue();
-        combo->setTooltip (value != nullptr ? value->getDescription() : juce::String());
-        setEnabled (parameter->isEnabled());
+        if (auto* value = parameter->getValue())
+            description = value->getDescription();
+
+        enabled = parameter->isEnabled();
     }
 
+    combo->setSelectedId (combo->getItemId (index), juce::dontSendNotification);
+    combo->setTooltip (description);
+    setEnabled (enabled);
     updateModulationState();
 }
 
@@ -166,7 +173,6 @@ void AlxParamCombo::comboBoxChanged (juce::ComboBox*)
     if (parameter == nullptr)
         return;
 
-    const juce::ScopedLock sl (parameter->getLock());
     const int id = combo->getSelectedId();
 
     if (id <= 0)
@@ -178,7 +184,13 @@ void AlxParamCombo::comboBoxChanged (juce::ComboBox*)
     if (id > k)
     {
         // A command: the box goes back to the current value, the domain announces the command.
-        combo->setSelectedId (combo->getItemId (parameter->getValueIndex()), juce::dontSendNotification);
+        int index = 0;
+        {
+            const juce::ScopedLock sl (parameter->getLock());
+            index = parameter->getValueIndex();
+        }
+
+        combo->setSelectedId (combo->getItemId (index), juce::dontSendNotification);
 
         const auto commandIndex = (size_t) (id - k - 1);
 
@@ -196,19 +208,22 @@ void AlxParamCombo::step (bool forward)
     if (parameter == nullptr)
         return;
 
-    const juce::ScopedLock sl (parameter->getLock());
-    auto* domain = parameter->getDomain();
-    auto* current = parameter->getValue();
+    {
+        const AlxScopedParameterLock sl (parameter->getLock());
+        auto* domain = parameter->getDomain();
+        auto* current = parameter->getValue();
 
-    if (domain == nullptr || current == nullptr)
-        return;
+        if (domain == nullptr || current == nullptr)
+            return;
 
-    auto* next = forward ? domain->getNext (current, 1) : domain->getPrevious (current, 1);
+        auto* next = forward ? domain->getNext (current, 1) : domain->getPrevious (current, 1);
 
-    if (next == nullptr)
-        return;
+        if (next == nullptr)
+            return;
 
-    parameter->setValue (next, AlxChangeSource::userInterface, false, true);
+        parameter->setValue (next, AlxChangeSource::userInterface, false, true);
+    }
+
     refresh();
 }
 

@@ -34,8 +34,13 @@ void AlxParamControl::refreshWheelState()
     if (parameter == nullptr || wheelButtonWidget == nullptr)
         return;
 
-    const juce::ScopedLock sl (parameter->getLock());
-    wheelButtonWidget->setToggleState (parameter->isWheelTarget(), juce::dontSendNotification);
+    bool target = false;
+    {
+        const juce::ScopedLock sl (parameter->getLock());
+        target = parameter->isWheelTarget();
+    }
+
+    wheelButtonWidget->setToggleState (target, juce::dontSendNotification);
 }
 
 void AlxParamControl::parameterAttached()
@@ -185,17 +190,25 @@ void AlxParamControl::setValueAtIndex (int index, const char* className)
     if (parameter == nullptr)
         return;
 
-    const juce::ScopedLock sl (parameter->getLock());
-    auto* domain = parameter->getDomain();
-    auto* value = domain != nullptr ? domain->getValueAt (index) : nullptr;
+    bool found = false;
+    {
+        const AlxScopedParameterLock sl (parameter->getLock());
+        auto* domain = parameter->getDomain();
 
-    if (value == nullptr)
+        if (auto* value = domain != nullptr ? domain->getValueAt (index) : nullptr)
+        {
+            parameter->setValue (value, AlxChangeSource::userInterface, false, true);
+            found = true;
+        }
+    }
+
+    // The log and the controls are written after the lock is released.
+    if (! found)
     {
         alxLog (overflowText (className));
         return;
     }
 
-    parameter->setValue (value, AlxChangeSource::userInterface, false, true);
     refresh();
 }
 
@@ -231,7 +244,7 @@ void AlxParamControl::wheelButtonClicked (bool on)
     if (parameter == nullptr)
         return;
 
-    const juce::ScopedLock sl (parameter->getLock());
+    const AlxScopedParameterLock sl (parameter->getLock());
     parameter->setWheelTarget (on);
 }
 
@@ -271,7 +284,7 @@ void AlxParamControl::showModulationMenu (juce::Component& button)
 
                                        if (auto* chosenPartner = self->resolveModulationParameter())
                                        {
-                                           const juce::ScopedLock sl (chosenPartner->getLock());
+                                           const AlxScopedParameterLock sl (chosenPartner->getLock());
 
                                            if (auto* domain = chosenPartner->getDomain())
                                                if (auto* value = domain->getValueAt (id - 1))

@@ -121,14 +121,19 @@ void AlxParamRadio::refresh()
     if (parameter == nullptr)
         return;
 
-    const juce::ScopedLock sl (parameter->getLock());
-    const int index = parameter->getValueIndex();
+    int index = 0;
+    bool enabled = true;
+    {
+        const juce::ScopedLock sl (parameter->getLock());
+        index = parameter->getValueIndex();
+        enabled = parameter->isEnabled();
+    }
 
     // The radio group switches the other buttons off.
     if (index >= 0 && index < (int) buttons.size())
         buttons[(size_t) index]->setToggleState (true, juce::dontSendNotification);
 
-    setEnabled (parameter->isEnabled());
+    setEnabled (enabled);
 }
 
 void AlxParamRadio::buttonClicked (juce::Button* button)

@@ -150,28 +150,38 @@ void AlxParamRotary::refresh()
     if (parameter == nullptr)
         return;
 
+    // Copied under the lock, shown after it: the host's audio thread takes it to set the value.
+    juce::String text, description;
+    int index = 0;
+    bool enabled = true;
     {
         const juce::ScopedLock sl (parameter->getLock());
-        auto* value = parameter->getValue();
-        valueBox->setText (value != nullptr ? value->getText() : juce::String(), juce::dontSendNotification);
 
-        const int index = parameter->getValueIndex();
-
-        if (index != (int) knob->getValue())
+        if (auto* value = parameter->getValue())
         {
-            if (! dragging)
-                knob->setValue ((double) index, juce::dontSendNotification);
-
-            if (value != nullptr && value->getDescription().isNotEmpty())
-            {
-                valueBox->setTooltip (value->getDescription());
-                knob->setTooltip (value->getDescription());
-            }
+            text = value->getText();
+            description = value->getDescription();
         }
 
-        setEnabled (parameter->isEnabled());
+        index = parameter->getValueIndex();
+        enabled = parameter->isEnabled();
     }
 
+    valueBox->setText (text, juce::dontSendNotification);
+
+    if (index != (int) knob->getValue())
+    {
+        if (! dragging)
+            knob->setValue ((double) index, juce::dontSendNotification);
+
+        if (description.isNotEmpty())
+        {
+            valueBox->setTooltip (description);
+            knob->setTooltip (description);
+        }
+    }
+
+    setEnabled (enabled);
     updateModulationState();
 }
 
@@ -215,7 +225,7 @@ void AlxParamRotary::labelTextChanged (juce::Label* changed)
         return;
 
     {
-        const juce::ScopedLock sl (parameter->getLock());
+        const AlxScopedParameterLock sl (parameter->getLock());
         const auto text = valueBox->getText();
         auto* domain = parameter->getDomain();
 

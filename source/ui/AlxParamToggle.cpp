@@ -71,9 +71,16 @@ void AlxParamToggle::refresh()
     if (parameter == nullptr || button == nullptr)
         return;
 
-    const juce::ScopedLock sl (parameter->getLock());
-    button->setToggleState (parameter->getValueIndex() == 1, juce::dontSendNotification);
-    button->setEnabled (parameter->isEnabled());
+    int index = 0;
+    bool enabled = true;
+    {
+        const juce::ScopedLock sl (parameter->getLock());
+        index = parameter->getValueIndex();
+        enabled = parameter->isEnabled();
+    }
+
+    button->setToggleState (index == 1, juce::dontSendNotification);
+    button->setEnabled (enabled);
 }
 
 void AlxParamToggle::buttonClicked (juce::Button* clicked)

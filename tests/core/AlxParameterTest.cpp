@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -249,6 +251,85 @@ TEST (AlxParameter, FlagsPostTheirKinds)
     p.setWheelTarget (true);
     p.setWheelTarget (true);
     EXPECT_EQ (l.deliver(), (Kinds { 0x1D05 }));
+}
+
+//==============================================================================
+namespace
+{
+juce::WaitableEvent postEntered, postReleased { true };
+
+/** The post hook: the first post made after it is set stops until postReleased. */
+void stopInsidePost()
+{
+    alxSetPostHook (nullptr);
+    postEntered.signal();
+    postReleased.wait();
+}
+} // namespace
+
+TEST (AlxParameter, TheAudioThreadSetsAValueWhileAnotherThreadIsStoppedInsideItsPost)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (AlxParameter&, ListDomain&)> change;
+        Kinds posted;
+    };
+
+    const std::vector<Case> cases {
+        { "setValue", [] (AlxParameter& p, ListDomain& d) { p.setValue (d.getValueAt (2), AlxChangeSource::userInterface, false, true); }, { 0x0102 } },
+        { "setFloatValue", [] (AlxParameter& p, ListDomain&) { p.setFloatValue (0.5f, AlxChangeSource::userInterface, false, true); }, { 0x0102 } },
+        { "applyXml", [] (AlxParameter& p, ListDomain&) { p.applyXml (*pv (0, "2"), false, true); }, { 0x0105 } },
+        { "resendValue", [] (AlxParameter& p, ListDomain&) { p.resendValue(); }, { 0x0105 } },
+        { "setGestureActive", [] (AlxParameter& p, ListDomain&) { p.setGestureActive (true); }, { 0x0405 } },
+        { "the domain's values changed", [] (AlxParameter& p, ListDomain& d)
+          { p.messageReceived (static_cast<AlxDomain*> (&d), AlxMessageKind::domainValuesChanged + AlxChangeSource::internal, 0); },
+          { 0x0105, 0x0605 } },
+        { "a caller holding the lock around setValue", [] (AlxParameter& p, ListDomain& d)
+          {
+              const AlxScopedParameterLock sl (p.getLock());
+              p.setValue (d.getValueAt (1), AlxChangeSource::userInterface, false, true);
+              p.setValue (d.getValueAt (2), AlxChangeSource::userInterface, false, true);
+          },
+          { 0x0102, 0x0102 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Watched<ListDomain> l;
+        auto& p = *l.parameter;
+
+        postEntered.reset();
+        postReleased.reset();
+        alxSetPostHook (&stopInsidePost);
+        std::thread editor ([&] { c.change (p, l.domain); });
+        postEntered.wait();
+
+        // The editor's thread is inside its post now: the parameter's lock must be free.
+        const bool lockFree = p.getLock().tryEnter();
+
+        if (lockFree)
+        {
+            p.getLock().exit();
+            const AlxAudioThreadScope audioThread;
+            p.setValue (l.domain.getValueAt (4), AlxChangeSource::host, false, true);
+        }
+
+        postReleased.signal();
+        editor.join();
+        alxSetPostHook (nullptr);
+
+        EXPECT_TRUE (lockFree) << "the parameter's lock is held while a post is made";
+        ASSERT_TRUE (lockFree);
+        EXPECT_EQ (p.getValue(), l.domain.getValueAt (4));
+
+        // The audio thread's notice comes through its own queue (delivered first here), then the
+        // editor's, in the order made.
+        auto expected = Kinds { 0x0103 };
+        expected.insert (expected.end(), c.posted.begin(), c.posted.end());
+        EXPECT_EQ (l.deliver(), expected);
+    }
 }
 
 TEST (AlxParameter, ResendValueAnnouncesTheCurrentValueAsInternal)
