@@ -89,6 +89,11 @@ void AlxTransportModule::initialise()
 
                           stateParameter->setValue (domains->getTransportStateDomain()->armed, 0, false, true);
                           resetStoredPosition();
+
+                          // The position's tempo 90 holds until the parameters change or are resent.
+                          bpmTaken = bpmParameter->getFloatValueWithoutLock();
+                          timeSigNumeratorTaken = timeSigNumeratorParameter->getFloatValueWithoutLock();
+                          timeSigDenominatorTaken = timeSigDenominatorParameter->getFloatValueWithoutLock();
                       });
 
     startTimer (tickPeriodMs);
@@ -132,9 +137,49 @@ void AlxTransportModule::renderBlock (int)
 
 void AlxTransportModule::updatePosition()
 {
+    takeTimingEdits();
+
     PositionInfo info; // tempo 120, 4/4, everything else at its default
     fetchPositionInfo (info);
     storePositionInfo (info);
+}
+
+void AlxTransportModule::takeTimingEdits()
+{
+    std::uint64_t count = 0;
+
+    if (! timingRead.needsReading (count))
+        return;
+
+    takeTimingValues (false);
+    timingRead.taken (count);
+}
+
+void AlxTransportModule::takeTimingValues (bool all)
+{
+    if (bpmParameter == nullptr || timeSigNumeratorParameter == nullptr || timeSigDenominatorParameter == nullptr)
+        return;
+
+    const float bpm = bpmParameter->getFloatValueWithoutLock();
+    const float numerator = timeSigNumeratorParameter->getFloatValueWithoutLock();
+    const float denominator = timeSigDenominatorParameter->getFloatValueWithoutLock();
+
+    if (! all && bpm == bpmTaken && numerator == timeSigNumeratorTaken && denominator == timeSigDenominatorTaken)
+        return;
+
+    if (all || bpm != bpmTaken)
+        setBpm (bpm);
+
+    if (all || numerator != timeSigNumeratorTaken)
+        setTimeSigNumerator ((int) numerator);
+
+    if (all || denominator != timeSigDenominatorTaken)
+        setTimeSigDenominator ((int) denominator);
+
+    bpmTaken = bpm;
+    timeSigNumeratorTaken = numerator;
+    timeSigDenominatorTaken = denominator;
+    samplePosition = 0.0;
 }
 
 int AlxTransportModule::getRollingState() const noexcept
@@ -425,8 +470,18 @@ void AlxTransportModule::offerToParameter (AlxParameter* parameter, double hostV
     const auto x = (float) hostValue;
     const juce::ScopedLock parameterLock (parameter->getLock());
 
-    if (parameter->getDomain()->isValidNumber (x))
-        parameter->setFloatValue (x, AlxChangeSource::processing, false, true);
+    if (! parameter->getDomain()->isValidNumber (x))
+        return;
+
+    parameter->setFloatValue (x, AlxChangeSource::processing, false, true);
+
+    // The host's value is in the position already: the next block must not take it as an edit.
+    if (parameter == bpmParameter)
+        bpmTaken = x;
+    else if (parameter == timeSigNumeratorParameter)
+        timeSigNumeratorTaken = x;
+    else
+        timeSigDenominatorTaken = x;
 }
 
 void AlxTransportModule::getPositionInfo (PositionInfo& info, int& barToUse, int& beatToUse, bool& hostSyncedToUse) const
@@ -465,7 +520,7 @@ bool AlxTransportModule::handleMessage (void* sender, int kind, int ticks)
         {
             if (parameter != nullptr && sender == static_cast<void*> (parameter))
             {
-                handleTimingChange (parameter, kind);
+                handleTimingChange (kind);
                 return true;
             }
         }
@@ -530,32 +585,30 @@ void AlxTransportModule::showRollingState()
         stateParameter->postMessage (AlxMessageKind::valueChanged | AlxChangeSource::internal);
 }
 
-void AlxTransportModule::handleTimingChange (AlxParameter* parameter, int kind)
+void AlxTransportModule::handleTimingChange (int kind)
 {
-    const AlxPostsAfterUnlock posts; // made after both locks are released
-    const juce::ScopedLock callbackLock (container->getCallbackLock());
-    const juce::ScopedLock parameterLock (parameter->getLock());
-
-    // A value taken from the host while processing is in the position already; writing it back
-    // later, whenever the message thread gets to it, would move the clock at a moment that
-    // depends on the message thread. It only refreshes the displays.
-    if (AlxMessageKind::source (kind) == AlxChangeSource::processing)
+    // A value taken from the host while processing is in the position already. Another one is
+    // taken here unless a block has taken it already: either way it is in effect from the first
+    // block after the change, so the notice moves the clock at no moment of its own. It always
+    // refreshes the displays.
+    if (AlxMessageKind::source (kind) != AlxChangeSource::processing)
     {
-        stateParameter->postMessage (AlxMessageKind::beatChanged);
-        return;
+        const juce::ScopedLock callbackLock (container->getCallbackLock());
+        takeTimingValues (false);
     }
 
-    const float x = parameter->getFloatValue();
-
-    if (parameter == bpmParameter)
-        setBpm (x);
-    else if (parameter == timeSigNumeratorParameter)
-        setTimeSigNumerator ((int) x);
-    else
-        setTimeSigDenominator ((int) x);
-
-    samplePosition = 0.0;
     stateParameter->postMessage (AlxMessageKind::beatChanged);
+}
+
+void AlxTransportModule::notifyParameterValues()
+{
+    // A load may leave the values as they were: they are taken here, not from their notices.
+    {
+        const juce::ScopedLock callbackLock (container->getCallbackLock());
+        takeTimingValues (true);
+    }
+
+    AlxModule::notifyParameterValues();
 }
 
 void AlxTransportModule::timerCallback()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AlxChangeCount.h"
 #include "core/AlxModule.h"
 #include "modules/AlxTransportDomains.h"
 
@@ -25,6 +26,12 @@
     late, or is lost in a full queue, only makes the display late: what plays, and which state
     follows, never depends on it, and an offline render plays exactly what real time plays. A
     value set on the state parameter from outside is taken over as the rolling state.
+
+    Tempo and time signature set on their parameters from outside (an edit, the host's
+    automation) take effect, with the counter at 0, from the first block that starts after the
+    change: that block takes them, unless the value's notice was delivered before it and took
+    them there. A state load takes them with the load, since it resends values that may not have
+    changed. The notice of a value already taken, however late, only refreshes the displays.
 
     Pins: none.
 
@@ -95,6 +102,11 @@ public:
         time-signature parameters; everything else goes to the base (reset broadcast).
     */
     bool handleMessage (void* sender, int kind, int ticks) override;
+
+    /** Thread of a state load, after the values are loaded: the tempo and time signature take
+        effect at once with the counter at 0 (under the callback lock), then every value is resent.
+    */
+    void notifyParameterValues() override;
 
     /** Message thread: shows the rolling state on the state parameter, then posts the tick
         through it.
@@ -175,6 +187,12 @@ public:
     */
     void rewindNow (const AlxModule* caller);
 
+    /** Audio thread, first in every block, before any module reads or sets the position (the
+        block update runs it too): a tempo or time-signature value set on its parameter since the
+        last block is taken, with the counter at 0.
+    */
+    void takeTimingEdits();
+
     //==============================================================================
     /** Message thread: the play head consulted while no processor is attached (tests and tools);
         a processor's own play head always comes first. Null for none.
@@ -210,7 +228,13 @@ private:
     void updateBarAndBeat();
     void offerToParameter (AlxParameter* parameter, double hostValue);
     bool handleCommand (int kind);
-    void handleTimingChange (AlxParameter* parameter, int kind);
+    void handleTimingChange (int kind);
+
+    /** Callback lock held: the tempo and time-signature parameters' values that differ from
+        the ones taken last (all of them when all is true) go into the position, with the counter
+        at 0 when any did.
+    */
+    void takeTimingValues (bool all);
     AlxValue* getStateValue() const;
 
     enum RollingState
@@ -258,6 +282,13 @@ private:
     AlxParameter* timeSigNumeratorParameter = nullptr;
     AlxParameter* timeSigDenominatorParameter = nullptr;
     AlxParameter* stateParameter = nullptr;
+
+    // The parameters' tempo and time signature in effect (callback lock held), and the change
+    // count at which the audio thread last compared them.
+    float bpmTaken = 0.0f;
+    float timeSigNumeratorTaken = 0.0f;
+    float timeSigDenominatorTaken = 0.0f;
+    AlxSnapshotAge timingRead;
 
     int bar = -1;
     int beat = -1;

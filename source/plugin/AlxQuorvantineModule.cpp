@@ -225,6 +225,11 @@ void AlxQuorvantineModule::renderBlock (int numSamples)
 {
     auto* transport = blockPath.transport;
 
+    // 0. Tempo and time signature set since the last block take effect before any module reads
+    //    or sets the position.
+    if (transport != nullptr)
+        transport->takeTimingEdits();
+
     // 1. Overflow guard. It never latches: a skipped block still lets the transport read the
     //    host's position, so a sane position (host or rewind) plays again; the host hears silence.
     if (transport != nullptr

@@ -779,8 +779,9 @@ TEST_F (AlxTransport, TempoEditResetsTheInternalPositionUntilTheHostOverridesIt)
     EXPECT_EQ (transport->samplePosition, 5000.0);
     EXPECT_EQ (countKind (stateSink, AlxMessageKind::beatChanged), 0);
 
-    // A state load re-sends the values, which also rewinds the internal position.
-    transport->getGlobalParameterSet()->resendValues();
+    // A state load re-sends the values, which also rewinds the internal position: at the load.
+    transport->notifyParameterValues();
+    EXPECT_EQ (transport->samplePosition, 0.0);
     alxtest::pumpMessages();
     EXPECT_EQ (transport->samplePosition, 0.0);
 
@@ -791,6 +792,54 @@ TEST_F (AlxTransport, TempoEditResetsTheInternalPositionUntilTheHostOverridesIt)
     EXPECT_EQ (stored().info.bpm, 100.0);
     alxtest::pumpMessages();
     EXPECT_EQ (transport->getBpmParameter()->getFloatValue(), 100.0f);
+}
+
+TEST_F (AlxTransport, ATempoEditOrStateLoadPlaysFromZeroInTheNextBlockWheneverItsNoticesArrive)
+{
+    // The transport plays on its own clock. Between two blocks the tempo is edited, or a state
+    // load resends the values it had; the notices reach the message thread before the next
+    // block or only a few blocks later. The song plays the same either way.
+    enum Change
+    {
+        tempoEdit,
+        stateLoad
+    };
+
+    struct Row
+    {
+        Change change;
+        int noticesBeforeBlock;
+    };
+
+    const Row rows[] = { { tempoEdit, 0 }, { tempoEdit, 1 }, { tempoEdit, 3 },
+                         { stateLoad, 0 }, { stateLoad, 1 }, { stateLoad, 3 } };
+    float tempo = 100.0f;
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.change == tempoEdit ? "tempo edit" : "state load") + ", notices before block "
+                      + juce::String (row.noticesBeforeBlock));
+        setState (states()->playing);
+        settle();
+        transport->samplePosition = 5000.0;
+        block();
+
+        if (row.change == tempoEdit)
+            transport->getBpmParameter()->setFloatValue (tempo += 10.0f, AlxChangeSource::userInterface, false, true);
+        else
+            transport->notifyParameterValues();
+
+        for (int b = 0; b < 5; ++b)
+        {
+            if (b == row.noticesBeforeBlock)
+                alxtest::pumpMessages();
+
+            block();
+            EXPECT_EQ (transport->samplePosition, 512.0 * (b + 1)) << "after block " << b;
+        }
+
+        EXPECT_EQ (stored().info.bpm, (double) tempo);
+    }
 }
 
 TEST_F (AlxTransport, PrepareToPlayStoresTheHostPositionAtOnce)
