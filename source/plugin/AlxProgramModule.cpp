@@ -105,8 +105,9 @@ void AlxProgramModule::renameProgram (int index, const juce::String& newName, in
     if (domains == nullptr)
         return;
 
+    // The renaming's notice is posted after the lock is released.
     auto* domain = domains->getProgramDomain();
-    const juce::ScopedLock sl (domain->getLock());
+    const AlxScopedParameterLock sl (domain->getLock());
 
     if (auto* value = domain->getValueAt (index))
         value->setText (newName, kind, true);

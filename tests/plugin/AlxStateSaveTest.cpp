@@ -256,10 +256,8 @@ TEST (AlxStateSave, SavesRacingWithLoadsAndProgramChangesWriteOneWholeState)
                            {
                                for (; saves < rounds; ++saves)
                                {
-                                   auto st = saveKinds[0].save (*filter, {});
-                                   const bool ok = race.wholeStates.count (st) > 0;
-                                   whole += ok ? 1 : 0;
-                                   if (! ok) { juce::File ("/tmp/bad.xml").replaceWithText (st); int k = 0; for (auto& w : race.wholeStates) juce::File ("/tmp/good" + juce::String (k++) + ".xml").replaceWithText (w); }
+                                   if (race.wholeStates.count (saveKinds[0].save (*filter, {})) > 0)
+                                       ++whole;
                                }
 
                                --running;
