@@ -255,10 +255,7 @@ TEST (AlxStateSave, SavesRacingWithLoadsAndProgramChangesWriteOneWholeState)
         std::thread saver ([&]
                            {
                                for (; saves < rounds; ++saves)
-                               {
-                                   if (race.wholeStates.count (saveKinds[0].save (*filter, {})) > 0)
-                                       ++whole;
-                               }
+                                   whole += race.wholeStates.count (saveKinds[0].save (*filter, {})) > 0 ? 1 : 0;
 
                                --running;
                            });
