@@ -52,7 +52,13 @@ AlxQuitSignals::AlxQuitSignals (std::function<void()> onQuitSignal) : callback (
     action.sa_flags = SA_RESTART;
 
     for (size_t i = 0; i < std::size (quitSignals); ++i)
+    {
         sigaction (quitSignals[i], &action, &previousActions[i]);
+
+        // A signal ignored when the application started (SIGHUP under nohup) stays ignored.
+        if (previousActions[i].sa_handler == SIG_IGN)
+            sigaction (quitSignals[i], &previousActions[i], nullptr);
+    }
 }
 
 AlxQuitSignals::~AlxQuitSignals()

@@ -10,7 +10,8 @@
 
     The handler only writes one byte into a pipe (async-signal-safe); the message
     loop watches the pipe's other end and calls onQuitSignal there. The previous handlers are put
-    back when this is destroyed, so a signal after that ends the process as before.
+    back when this is destroyed, so a signal after that ends the process as before. A signal that
+    was ignored when this was made (SIGHUP under nohup) stays ignored.
 
     One instance at a time in a process. Threads: message thread (the handler: any thread).
 */
