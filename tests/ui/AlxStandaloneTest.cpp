@@ -4,9 +4,12 @@
 #include "support/AlxGuiTestSupport.h"
 #include "ui/AlxAppMenu.h"
 #include "ui/AlxHeaderPanel.h"
+#include "ui/AlxQuitSignals.h"
 #include "ui/AlxStandaloneApp.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace alxtest;
 
@@ -449,7 +452,8 @@ TEST_F (StandaloneTest, AnEditReachesTheSettingsFileShortlyAfterwardsWithoutClos
 
     program().renameProgram (0, "Kept", AlxMessageKind::valueTextsChanged | AlxChangeSource::userInterface);
     pumpMessages();
-    EXPECT_TRUE (window().isStorePending());
+    // On a slow machine the store's delay may already have passed while the notices were delivered.
+    EXPECT_TRUE (window().isStorePending() || settingsFile.loadFileAsString().contains ("name=\"filterState\""));
     ASSERT_TRUE (waitForPendingStore());
     EXPECT_TRUE (settingsFile.loadFileAsString().contains ("name=\"filterState\""));
 
@@ -524,4 +528,33 @@ TEST_F (StandaloneTest, ThePresetAndBankDialogsStartInTheHomeFolder)
         editorServices().answerFile ({});
         editorServices().fileRequests.clear();
     }
+}
+
+TEST (AlxQuitSignals, TakesTheQuitSignalsButLeavesOneIgnoredAtStartIgnored)
+{
+    // As under nohup: the hang-up signal is ignored before the application starts.
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset (&ignore.sa_mask);
+    ASSERT_EQ (sigaction (SIGHUP, &ignore, &before), 0);
+
+    const auto handlerOf = [] (int signal)
+    {
+        struct sigaction now {};
+        sigaction (signal, nullptr, &now);
+        return now.sa_handler;
+    };
+
+    const auto termBefore = handlerOf (SIGTERM);
+
+    {
+        const AlxQuitSignals signals ([] {});
+        EXPECT_EQ (handlerOf (SIGHUP), SIG_IGN) << "a hang-up would end an application started under nohup";
+        EXPECT_NE (handlerOf (SIGTERM), termBefore) << "SIGTERM is taken";
+        EXPECT_NE (handlerOf (SIGINT), SIG_DFL) << "SIGINT is taken";
+    }
+
+    EXPECT_EQ (handlerOf (SIGHUP), SIG_IGN);
+    EXPECT_EQ (handlerOf (SIGTERM), termBefore) << "the previous handler is back";
+    sigaction (SIGHUP, &before, nullptr);
 }
