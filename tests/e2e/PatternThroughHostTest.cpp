@@ -2,6 +2,7 @@
 // host or the built-in synthesiser.
 
 #include "AlxLoadedPlugin.h"
+#include "support/AlxHostTimingEdges.h"
 
 #include <gtest/gtest.h>
 
@@ -169,29 +170,9 @@ TEST_F (PatternThroughHost, FollowsTheHostsTempoAndTimeSignatureBeyondWhatThePar
     replaceInBank ("<pv i=\"0\" v=\"Built-in synth\"/>", "<pv i=\"0\" v=\"VST host\"/>");
     ASSERT_GE (findParameterValue (host, 0, "1/32"), 0) << host.getParameterDisplay (0);
 
-    struct Row
-    {
-        const char* name;
-        double bpm;
-        int numerator, denominator;
-        bool grooved;
-        double quarters;
-        int expectedOffTheGrid;
-    };
+    constexpr double step = alxtest::hostTimingEdgeStep;
 
-    // "1/32" steps (an eighth of a quarter note) of a held key: every step sounds once, on the
-    // grid. With the groove pulling the first beat of every bar late, 7/32 shows its bars of 7/8
-    // of a quarter note: eight in seven quarter notes.
-    const Row rows[] = {
-        { "10 bpm", 10.0, 4, 4, false, 2.0, 0 },
-        { "1200 bpm", 1200.0, 4, 4, false, 16.0, 0 },
-        { "1500 bpm", 1500.0, 4, 4, false, 16.0, 0 },
-        { "7/32 at 120 bpm", 120.0, 7, 32, true, 7.0, 8 },
-    };
-
-    constexpr double step = 0.125;
-
-    for (const auto& row : rows)
+    for (const auto& row : alxtest::hostTimingEdges)
     {
         SCOPED_TRACE (row.name);
 

@@ -8,6 +8,7 @@
 #include "modules/AlxTransportModule.h"
 #include "modules/AlxTriggerModule.h"
 #include "core/AlxModuleId.h"
+#include "support/AlxHostTimingEdges.h"
 #include "support/AlxTestSupport.h"
 #include "modules/AlxMidiOutputFakeDevices.h"
 
@@ -793,30 +794,10 @@ TEST (AlxTriggerModule, AtAGateOfAFullStepANoteEndsOnTheSampleWhereItsKeyStrikes
 
 TEST (AlxTriggerModule, FollowsTheHostsTempoAndTimeSignatureWhereTheParametersCouldNotHoldThem)
 {
-    struct Row
-    {
-        const char* name;
-        double bpm;
-        int numerator, denominator;
-        bool grooved;
-        double quarters;
-        int expectedOffTheGrid;
-    };
-
-    // "1/32" steps (an eighth of a quarter note): slow and fast tempos play every step once, on
-    // the grid. With the groove pulling the first beat of every bar late, 7/32 shows its bars of
-    // 7/8 of a quarter note: eight in seven quarter notes.
-    const Row rows[] = {
-        { "10 bpm", 10.0, 4, 4, false, 2.0, 0 },
-        { "1200 bpm", 1200.0, 4, 4, false, 16.0, 0 },
-        { "1500 bpm", 1500.0, 4, 4, false, 16.0, 0 },
-        { "7/32 at 120 bpm", 120.0, 7, 32, true, 7.0, 8 },
-    };
-
     constexpr double rate = 44100.0;
-    constexpr double step = 0.125;
+    constexpr double step = alxtest::hostTimingEdgeStep;
 
-    for (const auto& row : rows)
+    for (const auto& row : alxtest::hostTimingEdges)
     {
         SCOPED_TRACE (row.name);
         TriggerRig rig;
