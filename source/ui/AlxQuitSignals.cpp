@@ -1,4 +1,5 @@
 #include "ui/AlxQuitSignals.h"
+#include "ui/AlxWakePipe.h"
 
 #include <atomic>
 #include <cerrno>
@@ -77,12 +78,6 @@ AlxQuitSignals::~AlxQuitSignals()
 
 void AlxQuitSignals::handlePipe()
 {
-    char numbers[16];
-    bool signalled = false;
-
-    while (::read (readEnd, numbers, sizeof (numbers)) > 0)
-        signalled = true;
-
-    if (signalled && callback != nullptr)
+    if (alxEmptyWakePipe (readEnd) && callback != nullptr)
         callback();
 }

@@ -1,4 +1,5 @@
 #include "ui/AlxSingleInstance.h"
+#include "ui/AlxWakePipe.h"
 
 #include <cerrno>
 #include <csignal>
@@ -91,12 +92,6 @@ bool AlxSingleInstance::claim (std::function<void()> onAnotherStart)
 
 void AlxSingleInstance::handlePipe()
 {
-    char bytes[64];
-    bool woken = false;
-
-    while (::read (pipeHandle, bytes, sizeof (bytes)) > 0)
-        woken = true;
-
-    if (woken && callback != nullptr)
+    if (alxEmptyWakePipe (pipeHandle) && callback != nullptr)
         callback();
 }
