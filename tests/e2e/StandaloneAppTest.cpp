@@ -181,6 +181,16 @@ protected:
     */
     Window findAppWindow() { return findAppWindowOf (pid); }
 
+    /** Waits for the application's window to appear (the bound only guards against one that
+        never comes); the window, or 0.
+    */
+    Window waitForAppWindow()
+    {
+        Window window = 0;
+        waitFor ([&] { return (window = findAppWindow()) != 0; }, std::chrono::seconds (30));
+        return window;
+    }
+
     /** The same for any process of the application. */
     Window findAppWindowOf (pid_t process)
     {
@@ -324,7 +334,7 @@ TEST_F (StandaloneApp, ShowsTheEditorBelowItsMenuBarAndStoresTheStateWhenClosed)
     start();
 
     Window window = 0;
-    ASSERT_TRUE (waitFor ([&] { return (window = findAppWindow()) != 0; }, 30s)) << "no window appeared";
+    ASSERT_NE ((window = waitForAppWindow()), 0u) << "no window appeared";
 
     // The window holds the menu bar and the editor at their natural sizes, times the display's
     // scale (which the framework takes from the screen's resolution).
@@ -357,7 +367,7 @@ TEST_F (StandaloneApp, ShowsTheEditorBelowItsMenuBarAndStoresTheStateWhenClosed)
 
     // A second start finds the stored state and runs as before.
     start();
-    ASSERT_TRUE (waitFor ([&] { return (window = findAppWindow()) != 0; }, 30s));
+    ASSERT_NE ((window = waitForAppWindow()), 0u);
     ASSERT_TRUE (waitFor (hasItsSize, 10s));
     std::this_thread::sleep_for (500ms); // the window settles (the first paint)
     sendClose (window);
@@ -380,7 +390,7 @@ TEST_F (StandaloneApp, ComesBackWithTheSizeAndPlaceItWasClosedWith)
     {
         start();
         Window window = 0;
-        ASSERT_TRUE (waitFor ([&] { return (window = findAppWindow()) != 0; }, 30s)) << "start " << i << ": no window appeared";
+        ASSERT_NE ((window = waitForAppWindow()), 0u) << "start " << i << ": no window appeared";
 
         if (i == 0)
         {
@@ -408,7 +418,7 @@ TEST_F (StandaloneApp, StoresAnEditWhileItRuns)
 {
     start();
     Window window = 0;
-    ASSERT_TRUE (waitFor ([&] { return (window = findAppWindow()) != 0; }, 30s)) << "no window appeared";
+    ASSERT_NE ((window = waitForAppWindow()), 0u) << "no window appeared";
     const double scale = waitForNaturalSize (window);
     ASSERT_GT (scale, 0.0) << geometry (window);
 
@@ -428,7 +438,7 @@ TEST_F (StandaloneApp, ASecondStartBringsTheFirstToTheFrontAndEnds)
 {
     start();
     Window window = 0;
-    ASSERT_TRUE (waitFor ([&] { return (window = findAppWindow()) != 0; }, 30s)) << "no window appeared";
+    ASSERT_NE ((window = waitForAppWindow()), 0u) << "no window appeared";
 
     // Asking for the front is the request a window manager acts on: sent to the root window.
     const Window root = DefaultRootWindow (display);
@@ -481,7 +491,7 @@ TEST_P (StandaloneAppSignal, StoresTheStateBeforeItEnds)
     // The state of a session without changes, stored by the close button.
     start();
     Window window = 0;
-    ASSERT_TRUE (waitFor ([&] { return (window = findAppWindow()) != 0; }, 30s)) << "no window appeared";
+    ASSERT_NE ((window = waitForAppWindow()), 0u) << "no window appeared";
     const double scale = waitForNaturalSize (window);
     ASSERT_GT (scale, 0.0) << geometry (window);
     sendClose (window);
@@ -492,7 +502,7 @@ TEST_P (StandaloneAppSignal, StoresTheStateBeforeItEnds)
     // A change that the state keeps and that is no parameter (so only the end stores it): the
     // help panel's fold button unfolds it, which widens the window.
     start();
-    ASSERT_TRUE (waitFor ([&] { return (window = findAppWindow()) != 0; }, 30s));
+    ASSERT_NE ((window = waitForAppWindow()), 0u);
     ASSERT_GT (waitForNaturalSize (window), 0.0) << geometry (window);
     const int foldedWidth = geometry (window).width;
     clickEditor (window, scale, 326, 49);
