@@ -56,6 +56,9 @@ public:
     /** Audio thread: everything was read, starting at count. */
     void taken (std::uint64_t count) noexcept { takenAt = count; }
 
+    /** Audio thread: true when what was read at the last taken() holds now. */
+    bool isCurrent() const noexcept { return takenAt == AlxChangeCount::now(); }
+
     /** Host's thread, outside blocks (callback lock held): the next block reads afresh. */
     void forget() noexcept { takenAt = AlxChangeCount::never; }
 

@@ -7,7 +7,12 @@
 namespace
 {
 //==============================================================================
-thread_local bool onAudioThread = false;
+// The per-thread flags below use the initial-exec model: read with one instruction, without a
+// call into the dynamic loader that a plug-in loaded at run time otherwise makes (and that
+// allocates on a thread's first use). The few bytes come from the loader's reserve for this.
+#define ALX_FAST_THREAD_LOCAL thread_local __attribute__ ((tls_model ("initial-exec")))
+
+ALX_FAST_THREAD_LOCAL bool onAudioThread = false;
 
 /** The audio thread's messages: a bounded multi-producer queue (several plug-in instances may
     process on different host threads) with one consumer, the message thread. Every slot carries
@@ -112,8 +117,8 @@ using KeptPost = DeferredQueue::Entry;
 
 // The list is only touched off the audio thread (its first use on a thread registers its
 // destruction, which allocates); the plain counters may be read anywhere.
-thread_local int keepingDepth = 0;
-thread_local std::size_t numKeptPosts = 0;
+ALX_FAST_THREAD_LOCAL int keepingDepth = 0;
+ALX_FAST_THREAD_LOCAL std::size_t numKeptPosts = 0;
 thread_local std::vector<KeptPost> keptPosts;
 
 // Room made before the lock is taken, so that keeping a post under it only copies.

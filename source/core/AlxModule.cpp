@@ -1,5 +1,6 @@
 #include "core/AlxModule.h"
 
+#include "core/AlxChangeCount.h"
 #include "core/AlxDiagnostics.h"
 #include "core/AlxPresetFile.h"
 #include "core/AlxStateChunk.h"
@@ -639,7 +640,15 @@ void AlxModule::rememberNeighbour (int moduleId, void* module) const noexcept
 }
 
 bool AlxModule::isResetPending() const { return resetPending.load(); }
-void AlxModule::setResetPending (bool pending) { resetPending.store (pending); }
+void AlxModule::setResetPending (bool pending)
+{
+    resetPending.store (pending);
+
+    // A block that skips the modules with nothing to do must not skip a reset.
+    if (pending)
+        AlxChangeCount::advance();
+}
+
 void AlxModule::connect() { setConnected (true); }
 void AlxModule::disconnect() { setConnected (false); }
 bool AlxModule::isConnected() const { return connected; }

@@ -6,7 +6,9 @@
 
 namespace
 {
-thread_local const AlxStateSnapshot* readSnapshot = nullptr;
+// Initial-exec: read by every parameter read, the audio thread's included, without a call into
+// the dynamic loader.
+thread_local __attribute__ ((tls_model ("initial-exec"))) const AlxStateSnapshot* readSnapshot = nullptr;
 
 /** Values kept by index or number are copied; values kept by text are read as they are written. */
 bool isCopied (const AlxParameter& parameter)

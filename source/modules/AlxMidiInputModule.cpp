@@ -146,6 +146,32 @@ void AlxMidiInputModule::renderBlock (int numSamples)
     updateKeyboard (*buffer, numSamples);
 }
 
+AlxMidiInputModule::Quiet AlxMidiInputModule::getQuiet() const
+{
+    if (! routingKnown || ! routingRead.isCurrent() || isResetPending())
+        return Quiet::never;
+
+    // Whatever this block passed on must be taken back by the next one.
+    auto* out = getMidiOutputPin()->getFirstObject();
+
+    if (out == nullptr || ! out->isEmpty() || getKeyboardPin()->getFirstObject() == nullptr)
+        return Quiet::never;
+
+    // A device left selected keeps delivering, and each block empties it.
+    if (deviceCollector != nullptr && (deviceManager->hasSelectedInput() || ! collectorEmptied))
+        return Quiet::never;
+
+    switch (sourceKind)
+    {
+        case SourceKind::host:
+        case SourceKind::notConnected: return Quiet::withoutHostMidi;
+        case SourceKind::track:        return Quiet::whileNotRolling;
+        case SourceKind::device:       return Quiet::never;
+    }
+
+    return Quiet::never;
+}
+
 void AlxMidiInputModule::connect()
 {
     auto* keyboard = getKeyboardPin()->getFirstObject();

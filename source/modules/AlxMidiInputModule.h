@@ -128,6 +128,20 @@ public:
     /** Audio thread (the trigger), any thread. The velocity 0..1 of the last note-on seen. */
     virtual float getLastVelocity() const;
 
+    /** What the next block of this module would do if no parameter, link or list changed
+        before it (the change count stands), as its last block left it.
+    */
+    enum class Quiet
+    {
+        never,           // something may happen: a device delivers, MIDI was passed on, ...
+        withoutHostMidi, // nothing, when the host sends no MIDI in the block
+        whileNotRolling  // a track: nothing but the transport's position update, when the host
+                         // sends no MIDI and the transport does not roll after that update
+    };
+
+    /** Audio thread, after a block of this module. */
+    Quiet getQuiet() const;
+
     /** Audio thread. Lets the block's system messages up to numSamples (inclusive) drive the
         transport in this block (Start and Continue arm-or-start it, Stop stops it, at once); an
         event after numSamples ends the scan.

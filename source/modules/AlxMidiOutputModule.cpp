@@ -130,6 +130,13 @@ void AlxMidiOutputModule::renderBlock (int numSamples)
     routeBlock (dueEvents, *host, *synth, n);
 }
 
+bool AlxMidiOutputModule::isQuietWithoutEvents() const
+{
+    return pendingEvents.isEmpty() && ! resetAfterThisBlock && ! isResetPending()
+           && lastDestinationIndex >= 0 && lastChannelIndex >= 0 && lastDestinationName.isNotEmpty()
+           && routingRead.isCurrent();
+}
+
 void AlxMidiOutputModule::collectInput (const juce::MidiBuffer& input, int numSamples)
 {
     // Events before the block are late and dropped; positions so far ahead that moving them

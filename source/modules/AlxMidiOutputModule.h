@@ -82,6 +82,12 @@ public:
     */
     void handlePendingReset() override;
 
+    /** Audio thread, after a block of this module: true when its next block would do nothing
+        if its input, the host's MIDI and the synthesiser's MIDI are empty and no parameter, link
+        or list changed: nothing waits for a later block, no reset is due and the routing is known.
+    */
+    bool isQuietWithoutEvents() const;
+
     /** Audio thread. Empties host and synth, notices a routing change (then the block becomes
         All Notes Off for the previous routing and the transport rewinds at once), puts the block
         on the routing channel and hands it to the destination.

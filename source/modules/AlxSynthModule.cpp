@@ -74,8 +74,7 @@ void AlxSynthModule::renderBlock (int)
     if (voicesIdle && (events == nullptr || events->isEmpty()) && output->getNumChannels() > 0 && output->getNumSamples() > 0)
     {
         // Nothing sounds and nothing arrives: the silent block the voices would leave.
-        output->clear();
-        avoidSilence (*output);
+        writeSilentBlock (*output);
     }
     else
     {
@@ -173,6 +172,21 @@ bool AlxSynthModule::renderSynth (AlxSynth& synthToUse, juce::AudioBuffer<float>
     // 4. Never exactly silent.
     avoidSilence (output);
     return sounded;
+}
+
+bool AlxSynthModule::isQuietWithoutEvents() const
+{
+    return synth != nullptr && voicesIdle && lastGain == blockGain && gainRead.isCurrent() && ! isResetPending()
+           && getAudioOutputPin()->getFirstObject() != nullptr;
+}
+
+void AlxSynthModule::writeSilentBlock (juce::AudioBuffer<float>& buffer)
+{
+    if (buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
+        return;
+
+    buffer.clear();
+    buffer.getWritePointer (0)[0] = silenceSample; // also takes away the buffer's clear flag
 }
 
 float AlxSynthModule::avoidSilence (juce::AudioBuffer<float>& buffer)

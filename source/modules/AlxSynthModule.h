@@ -72,6 +72,18 @@ public:
     */
     void renderBlock (int numSamples) override;
 
+    /** Audio thread, after a block of this module: true when no voice sounds, the gain ramp has
+        ended and the gain is known, so that a block without events and without any parameter,
+        link or list changed would leave the silent block (writeSilentBlock) in its output.
+    */
+    bool isQuietWithoutEvents() const;
+
+    /** Audio thread: the block an idle synthesiser leaves: cleared, with silenceSample at sample
+        0 of channel 0 (as avoidSilence leaves a silent block). A buffer without channels or
+        samples is not changed.
+    */
+    static void writeSilentBlock (juce::AudioBuffer<float>& buffer);
+
     //==============================================================================
     /** Any thread: parameter 0 of the current program's link set. */
     virtual AlxParameter* getGainParameter() const;

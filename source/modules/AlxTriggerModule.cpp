@@ -180,6 +180,13 @@ void AlxTriggerModule::renderBlock (int numSamples)
     generateTriggers (*heldKeys, inputVelocity, *out, getBlockStartSample(), numSamples);
 }
 
+bool AlxTriggerModule::isQuietWhileNotRolling() const
+{
+    auto* outputPin = getMidiOutputPin();
+    auto* out = outputPin != nullptr ? outputPin->getFirstObject() : nullptr;
+    return out != nullptr && out->isEmpty() && ! isResetPending();
+}
+
 void AlxTriggerModule::prepareBlock()
 {
     if (auto* group = getLFOGroupModule())

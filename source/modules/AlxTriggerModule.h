@@ -96,6 +96,12 @@ public:
     */
     void renderBlock (int numSamples) override;
 
+    /** Audio thread, after a block of this module: true when its next block would do nothing
+        while the transport does not roll and no parameter, link or list changed (the output it
+        left is empty).
+    */
+    bool isQuietWhileNotRolling() const;
+
     //==============================================================================
     /** Any thread. */
     virtual AlxTriggerDomainSet* getDomainSet() const;

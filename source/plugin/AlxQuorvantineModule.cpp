@@ -101,6 +101,8 @@ void AlxQuorvantineModule::releaseResources()
 
 void AlxQuorvantineModule::wire()
 {
+    quiet = {};
+
     if (auto* input = getMidiInput())
     {
         input->getHostMidiPin()->connect (&hostMidiCable);
@@ -139,6 +141,8 @@ void AlxQuorvantineModule::wire()
 
 void AlxQuorvantineModule::unwire()
 {
+    quiet = {};
+
     if (auto* input = getMidiInput())
     {
         input->disconnect();
@@ -226,7 +230,10 @@ void AlxQuorvantineModule::renderBlock (int numSamples)
     auto* transport = blockPath.transport;
 
     // 0. Tempo and time signature set since the last block take effect before any module reads
-    //    or sets the position.
+    //    or sets the position. (The count of changes is read first: whatever changes from here on
+    //    makes the next block a complete one.)
+    const auto count = AlxChangeCount::now();
+
     if (transport != nullptr)
         transport->takeTimingEdits();
 
@@ -238,30 +245,120 @@ void AlxQuorvantineModule::renderBlock (int numSamples)
         transport->processBlock (numSamples);
         hostAudioCable.clear();
         hostMidiCable.clear();
+        quiet.countAt = AlxChangeCount::never; // the modules did not see this block's changes
         return;
     }
 
     // 2..6. The modules in block order.
-    if (blockPath.input != nullptr)
-        blockPath.input->processBlock (numSamples);
+    renderMidiInput (numSamples);
 
     if (transport != nullptr)
         transport->processBlock (numSamples);
 
-    if (blockPath.trigger != nullptr)
-        blockPath.trigger->processBlock (numSamples);
-
-    if (blockPath.output != nullptr)
-        blockPath.output->processBlock (numSamples);
-
-    if (blockPath.synth != nullptr)
-        blockPath.synth->processBlock (numSamples);
+    renderTrigger (numSamples);
+    renderMidiOutput (numSamples);
+    renderSynth (numSamples);
 
     // 7. Advance the sample counter.
     if (transport != nullptr)
         transport->samplePosition += (double) numSamples;
 
+    quiet.countAt = count;
     ++renderedBlocks;
+}
+
+bool AlxQuorvantineModule::isUnchanged (int numSamples) const
+{
+    // Also a change made earlier in this block (a reset when the host stops, say) counts.
+    return AlxChangeCount::now() == quiet.countAt && numSamples > 0;
+}
+
+void AlxQuorvantineModule::countQuietModule()
+{
+    quietModuleBlocks.store (quietModuleBlocks.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+bool AlxQuorvantineModule::carriesNothing (const AlxMidiCable& cable)
+{
+    auto* buffer = cable.getObject();
+    return buffer != nullptr && buffer->isEmpty();
+}
+
+void AlxQuorvantineModule::renderMidiInput (int numSamples)
+{
+    const bool unchanged = isUnchanged (numSamples);
+    using InputQuiet = AlxMidiInputModule::Quiet;
+    auto* input = blockPath.input;
+
+    if (input == nullptr)
+        return;
+
+    if (unchanged && quiet.input != InputQuiet::never && carriesNothing (hostMidiCable))
+    {
+        if (quiet.input == InputQuiet::withoutHostMidi || blockPath.transport == nullptr)
+            return countQuietModule();
+
+        // A track: its reading starts with the transport's update, and finds nothing to play
+        // unless the transport rolls after it.
+        blockPath.transport->updatePosition();
+
+        if (! blockPath.transport->isRolling())
+            return countQuietModule();
+    }
+
+    input->processBlock (numSamples);
+    quiet.input = input->getQuiet();
+}
+
+void AlxQuorvantineModule::renderTrigger (int numSamples)
+{
+    const bool unchanged = isUnchanged (numSamples);
+    auto* trigger = blockPath.trigger;
+
+    if (trigger == nullptr)
+        return;
+
+    if (unchanged && quiet.trigger && (blockPath.transport == nullptr || ! blockPath.transport->isRolling()))
+        return countQuietModule();
+
+    trigger->processBlock (numSamples);
+    quiet.trigger = trigger->isQuietWhileNotRolling();
+}
+
+void AlxQuorvantineModule::renderMidiOutput (int numSamples)
+{
+    const bool unchanged = isUnchanged (numSamples);
+    auto* output = blockPath.output;
+
+    if (output == nullptr)
+        return;
+
+    if (unchanged && quiet.output && carriesNothing (triggerMidiCable) && carriesNothing (hostMidiCable)
+        && carriesNothing (synthMidiCable))
+        return countQuietModule();
+
+    output->processBlock (numSamples);
+    quiet.output = output->isQuietWithoutEvents();
+}
+
+void AlxQuorvantineModule::renderSynth (int numSamples)
+{
+    const bool unchanged = isUnchanged (numSamples);
+    auto* synth = blockPath.synth;
+
+    if (synth == nullptr)
+        return;
+
+    auto* audio = hostAudioCable.getObject();
+
+    if (unchanged && quiet.synth && carriesNothing (synthMidiCable) && audio != nullptr)
+    {
+        AlxSynthModule::writeSilentBlock (*audio);
+        return countQuietModule();
+    }
+
+    synth->processBlock (numSamples);
+    quiet.synth = synth->isQuietWithoutEvents();
 }
 
 void AlxQuorvantineModule::loadDemoSequences()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/AlxChangeCount.h"
 #include "core/AlxModule.h"
+#include "modules/AlxMidiInputModule.h"
 
 #include <memory>
 
@@ -27,7 +29,9 @@ class AlxTriggerModule;
                      group 3100 (310100), trigger 4000, groove 5000, arpeggiator 6000, LFO group 7000
                      (700100, 700101), synthesiser 8000, help 9000
     Block order:     MIDI input, transport, trigger, MIDI output, synthesiser; then the sample counter
-                     advances.
+                     advances. While no parameter, link, list or reset changed since the last block
+                     began, a module that said after its last block that the next one would do
+                     nothing (with what this block brings) is not run.
 
     Cables (owned):  keyboardCable, hostMidiCable, inputMidiCable, triggerMidiCable,
                      synthMidiCable, hostAudioCable (2 x 512 until the host lends its buffers)
@@ -109,11 +113,31 @@ public:
     /** The number of host blocks that reached renderBlock (tests and benchmarks). */
     juce::int64 getNumRenderedBlocks() const { return renderedBlocks.load(); }
 
+    /** The number of times a module of the block path was not run because it had nothing to do
+        (tests and benchmarks).
+    */
+    juce::int64 getNumQuietModuleBlocks() const { return quietModuleBlocks.load (std::memory_order_relaxed); }
+
 private:
     AlxMidiInputModule* getMidiInput() const;
     AlxMidiOutputModule* getMidiOutput() const;
     void wire();
     void unwire();
+
+    // Audio thread, from renderBlock: one module of the block path each, unless it said that it
+    // has nothing to do and nothing changed since the last block began.
+    void renderMidiInput (int numSamples);
+    void renderTrigger (int numSamples);
+    void renderMidiOutput (int numSamples);
+    void renderSynth (int numSamples);
+
+    /** Audio thread: true when nothing changed since the last complete block began. */
+    bool isUnchanged (int numSamples) const;
+
+    void countQuietModule();
+
+    /** A cable with a buffer that holds no event. */
+    static bool carriesNothing (const AlxMidiCable& cable);
 
     AlxMidiKeyboardCable keyboardCable;
     AlxMidiCable hostMidiCable;
@@ -135,6 +159,21 @@ private:
 
     BlockPath blockPath;
 
+    // What the modules of the block path said after their last block that a block with nothing
+    // new would do, and the change count at which the last complete block began. Kept here, next
+    // to the cables, so that a block does not even look at a module with nothing to do.
+    struct Quiet
+    {
+        std::uint64_t countAt = AlxChangeCount::never;
+        AlxMidiInputModule::Quiet input = AlxMidiInputModule::Quiet::never;
+        bool trigger = false;
+        bool output = false;
+        bool synth = false;
+    };
+
+    Quiet quiet;
+
     std::atomic<juce::int64> renderedBlocks { 0 };
+    std::atomic<juce::int64> quietModuleBlocks { 0 }; // written by the audio thread only
     DeviceLayers deviceLayers; // handed to the MIDI groups by initialise
 };

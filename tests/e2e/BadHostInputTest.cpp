@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -103,6 +104,12 @@ TEST (PluginEntryPoints, TheLibraryExportsOnlyVSTPluginMainAndMainAsOneFunction)
         std::istringstream fields (line);
         std::string address, kind, name;
         fields >> address >> kind >> name;
+
+        // A local symbol (lower-case kind) is not exported: the linker lists the plug-in's own
+        // per-thread variables for its relocations, bound to nothing outside the library.
+        if (kind.size() == 1 && std::islower ((unsigned char) kind[0]))
+            continue;
+
         names.insert (name);
         addresses.insert (address);
     }
