@@ -187,12 +187,18 @@ int AlxTransportModule::getRollingState() const noexcept
     if (stateParameter == nullptr || domains == nullptr)
         return armedState;
 
+    const auto count = AlxChangeCount::now();
+
+    if (count == stateSeenAt.load (std::memory_order_acquire))
+        return rollingState.load (std::memory_order_acquire);
+
     // A value that the transport has not taken into account was set from outside: it is the state.
     auto* shown = stateParameter->getValueWithoutLock();
 
     if (shown != stateValueSeen.load (std::memory_order_acquire))
         return stateOf (shown);
 
+    stateSeenAt.store (count, std::memory_order_release);
     return rollingState.load (std::memory_order_acquire);
 }
 

@@ -277,6 +277,10 @@ private:
     std::atomic<int> rollingState { armedState };
     std::atomic<AlxValue*> stateValueSeen { nullptr };
 
+    // The change count at which the state parameter's value was last found to be the one taken
+    // into account: until the count moves, it still is, and the parameter need not be read.
+    mutable std::atomic<std::uint64_t> stateSeenAt { AlxChangeCount::never };
+
     AlxTransportDomainSet* domains = nullptr;
     AlxParameter* bpmParameter = nullptr;
     AlxParameter* timeSigNumeratorParameter = nullptr;
