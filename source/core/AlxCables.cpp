@@ -28,12 +28,14 @@ void AlxPinBase::connect (AlxCableBase* cable)
 
     cable->clear();
     cables.push_back (cable);
+    firstCable = cables.front();
 }
 
 void AlxPinBase::disconnect (AlxCableBase* cable)
 {
     clearCables();
     cables.erase (std::remove (cables.begin(), cables.end(), cable), cables.end());
+    firstCable = cables.empty() ? nullptr : cables.front();
 }
 
 void AlxPinBase::clearCables()

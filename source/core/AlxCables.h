@@ -104,6 +104,7 @@ public:
 
 protected:
     std::vector<AlxCableBase*> cables;
+    AlxCableBase* firstCable = nullptr; // cables.front(), kept in the pin for the block path
     bool input = false;
     bool output = false;
 
@@ -120,7 +121,7 @@ public:
     /** The object of the first cable, or null. */
     auto* getFirstObject() const
     {
-        auto* cable = cables.empty() ? nullptr : static_cast<CableType*> (cables.front());
+        auto* cable = static_cast<CableType*> (firstCable);
         return cable != nullptr ? cable->getObject() : nullptr;
     }
 };

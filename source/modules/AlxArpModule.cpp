@@ -66,6 +66,11 @@ AlxValue* AlxArpModule::getModulatedArpeggio (double position, bool* modulated) 
     return modulatedValue (arpeggioParameter, position, modulated);
 }
 
+double AlxArpModule::modulatedNumber (int parameterIndex, double position, double fallback) const
+{
+    return modulation.numberAt (*this, getLFOGroupModule(), parameterIndex, position, fallback);
+}
+
 void AlxArpModule::prepareBlock()
 {
     modulation.prepareBlock (*this);
@@ -84,8 +89,7 @@ void AlxArpModule::applyArpeggio (const AlxNoteSet& in, AlxNoteSet& out, double 
         return;
 
     // 3. The note mask in use at this position.
-    auto* value = getModulatedArpeggio (position, nullptr);
-    const int mask = value != nullptr ? (int) value->getNumber() : 0;
+    const int mask = (int) modulatedNumber (arpeggioParameter, position, 0.0);
 
     // 4. Mark the places; a bit beyond the chord wraps around it.
     std::array<bool, numMaskBits> marked {};
@@ -112,8 +116,7 @@ void AlxArpModule::applyDoubling (const AlxNoteSet& in, AlxNoteSet& out, double 
         return;
 
     // 3. The doubling flags in use at this position.
-    auto* value = getModulatedDoubling (position, nullptr);
-    const int flags = value != nullptr ? (int) value->getNumber() : 0;
+    const int flags = (int) modulatedNumber (doublingParameter, position, 0.0);
 
     // 4. Each note, then its doublings; a note produced twice is simply on, one outside
     //    0..127 is dropped.

@@ -89,6 +89,9 @@ private:
     */
     AlxValue* modulatedValue (int parameterIndex, double position, bool* modulated) const;
 
+    /** The number of modulatedValue (fallback without a value); reads no value object in a block. */
+    double modulatedNumber (int parameterIndex, double position, double fallback) const;
+
     AlxArpDomainSet* domainSet = nullptr;
 
     // The doubling and note mask, and the block's view of them.

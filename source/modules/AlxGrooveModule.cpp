@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 //==============================================================================
 AlxGrooveModule::AlxGrooveModule (AlxModuleContainer* c) : AlxModule (c, AlxModuleId::groove, {})
@@ -63,14 +64,16 @@ double AlxGrooveModule::applyGroove (double position) const
     int numerator = 4, denominator = 4;
     getTimeSignature (numerator, denominator);
 
-    auto* pattern = getModulatedPattern (position, nullptr);
-    auto* amount = getModulatedAmount (position, nullptr);
-    auto* width = getModulatedWidth (position, nullptr);
+    // No value (a NaN number) leaves the position as it is.
+    constexpr double none = std::numeric_limits<double>::quiet_NaN();
+    const double pattern = modulatedNumber (patternParameter, position, none);
+    const double amount = modulatedNumber (amountParameter, position, none);
+    const double width = modulatedNumber (widthParameter, position, none);
 
-    if (pattern == nullptr || amount == nullptr || width == nullptr)
+    if (std::isnan (pattern) || std::isnan (amount) || std::isnan (width))
         return position;
 
-    return groovePosition (position, numerator, denominator, (int) pattern->getNumber(), amount->getNumber(), width->getNumber());
+    return groovePosition (position, numerator, denominator, (int) pattern, amount, width);
 }
 
 double AlxGrooveModule::groovePosition (double x, int numerator, int denominator, int pattern, double amount, double width) noexcept
@@ -152,6 +155,11 @@ AlxLFOGroupModule* AlxGrooveModule::getLFOGroupModule() const
 AlxValue* AlxGrooveModule::modulatedValue (int parameterIndex, double position, bool* modulated) const
 {
     return modulation.valueAt (*this, getLFOGroupModule(), parameterIndex, position, modulated);
+}
+
+double AlxGrooveModule::modulatedNumber (int parameterIndex, double position, double fallback) const
+{
+    return modulation.numberAt (*this, getLFOGroupModule(), parameterIndex, position, fallback);
 }
 
 void AlxGrooveModule::prepareBlock()

@@ -98,6 +98,9 @@ private:
     /** The one place that asks the LFO group for a modulated value. */
     AlxValue* modulatedValue (int parameterIndex, double position, bool* modulated) const;
 
+    /** The number of modulatedValue (fallback without a value); reads no value object in a block. */
+    double modulatedNumber (int parameterIndex, double position, double fallback) const;
+
     /** The one place that reads the transport's time signature (4/4 without a transport). */
     void getTimeSignature (int& numerator, int& denominator) const;
 

@@ -190,6 +190,53 @@ AlxValue* AlxLFOGroupModule::valueForLevel (const AlxDomain& domain, double leve
     return domain.getValueAt (k > 0 ? k - 1 : 0);
 }
 
+void AlxLFOGroupModule::takeNumbers (const AlxModulatedSnapshot& snapshot, AlxModulatedNumbers& numbers) noexcept
+{
+    numbers.number = snapshot.value != nullptr ? snapshot.value->getNumber() : 0.0;
+    numbers.numLevels = -1;
+
+    if (snapshot.domain == nullptr || snapshot.source < 1)
+        return;
+
+    const auto& values = snapshot.domain->getValues();
+
+    if (values.size() > (size_t) AlxModulatedNumbers::maxLevels)
+        return;
+
+    for (size_t i = 0; i < values.size(); ++i)
+        numbers.levels[i] = values[i]->getNumber();
+
+    numbers.numLevels = (int) values.size();
+}
+
+double AlxLFOGroupModule::blockNumberOf (const AlxLFOGroupModule* group, const AlxModulatedSnapshot& snapshot,
+                                         const AlxModulatedNumbers& numbers, double position, double fallback) noexcept
+{
+    const double own = snapshot.value != nullptr ? numbers.number : fallback;
+
+    if (group == nullptr || snapshot.domain == nullptr || snapshot.source < 1)
+        return own;
+
+    auto* lfo = group->getLfo (snapshot.source - 1);
+    auto* engine = lfo != nullptr ? lfo->getBlockEngine() : nullptr;
+
+    if (engine == nullptr)
+        return own;
+
+    const double level = engine->getValue (position);
+
+    if (numbers.numLevels < 0)
+    {
+        auto* value = valueForLevel (*snapshot.domain, level);
+        return value != nullptr ? value->getNumber() : fallback;
+    }
+
+    // valueForLevel on the copied numbers.
+    const int n = numbers.numLevels;
+    const int k = juce::jlimit (0, n, (int) std::ceil (n * juce::jlimit (0.0, 1.0, level)));
+    return n > 0 ? numbers.levels[k > 0 ? k - 1 : 0] : fallback;
+}
+
 //==============================================================================
 void AlxLFOGroupModule::prepareBlock()
 {

@@ -17,6 +17,19 @@ struct AlxModulatedSnapshot
     int source = 0;              // the partner's choice: 0 "None" (or no partner), 1 "LFO1", 2 "LFO2"
 };
 
+/** The numbers of a modulated parameter's snapshot, so that a block reads no value object: the
+    own value's number and, while an LFO modulates it, the numbers of all the domain's values in
+    their order (when there are at most maxLevels of them).
+*/
+struct AlxModulatedNumbers
+{
+    static constexpr int maxLevels = 256;
+
+    double number = 0.0; // the own value's; valid when the snapshot has a value
+    int numLevels = -1;  // -1: not copied (no modulation, or a larger domain)
+    double levels[maxLevels];
+};
+
 /*  Module 7000 (empty name): the two LFOs, the domains they share, and which LFO the editor
     shows. It is also the one place where modulation is resolved.
 
@@ -161,6 +174,15 @@ public:
     */
     static AlxValue* valueForLevel (const AlxDomain& domain, double level) noexcept;
 
+    /** Audio thread: the numbers of a snapshot taken in this block. */
+    static void takeNumbers (const AlxModulatedSnapshot& snapshot, AlxModulatedNumbers& numbers) noexcept;
+
+    /** Audio thread: the number of blockValueOf's value (fallback when it has none), read from
+        the numbers taken with the snapshot.
+    */
+    static double blockNumberOf (const AlxLFOGroupModule* group, const AlxModulatedSnapshot& snapshot,
+                                 const AlxModulatedNumbers& numbers, double position, double fallback) noexcept;
+
 private:
     /** The one place that reads the transport's time signature (4/4 without a transport). */
     void getTimeSignature (int& numerator, int& denominator) const;
@@ -193,9 +215,26 @@ public:
             return;
 
         for (int k = 0; k < numModulated; ++k)
+        {
             snapshots[k] = AlxLFOGroupModule::takeSnapshot (module.getCurrentProgramParameter (2 * k));
+            AlxLFOGroupModule::takeNumbers (snapshots[k], numbers[k]);
+        }
 
         age.taken (count);
+    }
+
+    /** The number of the value in use at position (fallback when there is none): on the audio
+        thread from the block's snapshot and its numbers, elsewhere through the locked lookup.
+    */
+    double numberAt (const AlxModule& module, const AlxLFOGroupModule* group, int parameterIndex, double position,
+                     double fallback) const
+    {
+        if (AlxAudioThreadScope::isActive())
+            return AlxLFOGroupModule::blockNumberOf (group, snapshots[parameterIndex / 2], numbers[parameterIndex / 2],
+                                                     position, fallback);
+
+        auto* value = AlxLFOGroupModule::modulatedValueOf (group, module.getCurrentProgramParameter (parameterIndex), position, nullptr);
+        return value != nullptr ? value->getNumber() : fallback;
     }
 
     /** The value in use at position: on the audio thread from the block's snapshot, elsewhere
@@ -212,5 +251,6 @@ public:
 
 private:
     AlxModulatedSnapshot snapshots[numModulated];
+    AlxModulatedNumbers numbers[numModulated];
     AlxSnapshotAge age;
 };

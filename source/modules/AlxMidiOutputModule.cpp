@@ -65,6 +65,7 @@ void AlxMidiOutputModule::forgetRouting()
     lastDestinationIndex = -1;
     lastChannelIndex = -1;
     lastDestinationName = {};
+    lastRoutingKnown = false;
     routingRead.forget();
 }
 
@@ -133,7 +134,7 @@ void AlxMidiOutputModule::renderBlock (int numSamples)
 bool AlxMidiOutputModule::isQuietWithoutEvents() const
 {
     return pendingEvents.isEmpty() && ! resetAfterThisBlock && ! isResetPending()
-           && lastDestinationIndex >= 0 && lastChannelIndex >= 0 && lastDestinationName.isNotEmpty()
+           && lastRoutingKnown
            && routingRead.isCurrent();
 }
 
@@ -161,8 +162,10 @@ void AlxMidiOutputModule::routeBlock (juce::MidiBuffer& block, juce::MidiBuffer&
     //    read under its lock, but without waiting for it; while it is busy the block keeps the
     //    routing it had. While no parameter changed since the last complete read, it is the
     //    routing of the last block.
+    //    (The name is only copied when it is read: a block that keeps the routing reads no text.)
     int destinationIndex = lastDestinationIndex;
-    juce::String destinationName = lastDestinationName;
+    juce::String readName;
+    const juce::String* destinationName = &lastDestinationName;
     int channelIndex = lastChannelIndex;
     std::uint64_t count = 0;
 
@@ -176,7 +179,8 @@ void AlxMidiOutputModule::routeBlock (juce::MidiBuffer& block, juce::MidiBuffer&
             if (auto* value = destination->getValue())
             {
                 destinationIndex = destination->getValueIndex();
-                destinationName = value->getText();
+                readName = value->getText();
+                destinationName = &readName;
             }
         }
 
@@ -189,20 +193,29 @@ void AlxMidiOutputModule::routeBlock (juce::MidiBuffer& block, juce::MidiBuffer&
 
     // 3. A change of routing: this block turns into All Notes Off for the previous routing, and
     //    the song rewinds (the reset that follows sends All Notes Off to the new routing).
-    if (lastDestinationIndex < 0 || lastChannelIndex < 0 || lastDestinationName.isEmpty())
+    if (! lastRoutingKnown)
     {
         lastDestinationIndex = destinationIndex;
         lastChannelIndex = channelIndex;
-        lastDestinationName = destinationName;
+        lastDestinationName = *destinationName;
+        lastRoutingKnown = lastDestinationIndex >= 0 && lastChannelIndex >= 0 && lastDestinationName.isNotEmpty();
+        destinationName = &lastDestinationName;
     }
-    else if (destinationIndex != lastDestinationIndex || channelIndex != lastChannelIndex || destinationName != lastDestinationName)
+    else if (destinationIndex != lastDestinationIndex || channelIndex != lastChannelIndex
+             || (destinationName != &lastDestinationName && *destinationName != lastDestinationName))
     {
         block.clear();
         alxAllNotesOffAllChannels (block);
 
+        // The previous routing stays this block's (readName takes the previous name); the new
+        // one is the next block's.
+        const juce::String newName = *destinationName;
+        readName = lastDestinationName;
+        lastDestinationName = newName;
+        destinationName = &readName;
         std::swap (destinationIndex, lastDestinationIndex);
         std::swap (channelIndex, lastChannelIndex);
-        std::swap (destinationName, lastDestinationName);
+        lastRoutingKnown = lastDestinationIndex >= 0 && lastChannelIndex >= 0 && lastDestinationName.isNotEmpty();
 
         // The rewind resets the other modules now; this one's reset (All Notes Off on the new
         // routing) comes with the next block, as the rewind command's broadcast would bring it.
@@ -241,7 +254,7 @@ void AlxMidiOutputModule::routeBlock (juce::MidiBuffer& block, juce::MidiBuffer&
     }
     else if (destinationIndex >= deviceDomain->getFirstDeviceIndex())
     {
-        sendToDevice (destinationName, outputEvents, numSamples);
+        sendToDevice (*destinationName, outputEvents, numSamples);
         host.clear();
         synth.clear();
     }

@@ -109,6 +109,7 @@ private:
     int lastDestinationIndex = -1;
     int lastChannelIndex = -1;
     juce::String lastDestinationName;
+    bool lastRoutingKnown = false; // both indexes and the name are set
     AlxSnapshotAge routingRead; // when the routing above was last read completely
     AlxPendingMidi pendingEvents;
 

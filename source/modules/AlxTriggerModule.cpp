@@ -252,10 +252,8 @@ void AlxTriggerModule::generateTriggers (const juce::MidiKeyboardState& heldKeys
         const double t = triggerTimes[i];
         const double interval = triggerIntervals[i];
 
-        auto* velocityValue = getModulatedVelocity (t, nullptr);
-        auto* gateValue = getModulatedGate (t, nullptr);
-        const float velocity = (float) (velocityValue != nullptr ? velocityValue->getNumber() : 0.0) * velocityScale;
-        const double gate = gateValue != nullptr ? gateValue->getNumber() : 0.0;
+        const float velocity = (float) modulatedNumber (velocityParameter, t, 0.0) * velocityScale;
+        const double gate = modulatedNumber (gateParameter, t, 0.0);
 
         // The note-on on its grid point, the note-off gate steps later: both from the whole step
         // index in one expression, so a note at 100 % ends on the very sample on which the next
@@ -459,6 +457,11 @@ AlxValue* AlxTriggerModule::modulatedValue (int parameterIndex, double position,
     return modulation.valueAt (*this, getLFOGroupModule(), parameterIndex, position, modulated);
 }
 
+double AlxTriggerModule::modulatedNumber (int parameterIndex, double position, double fallback) const
+{
+    return modulation.numberAt (*this, getLFOGroupModule(), parameterIndex, position, fallback);
+}
+
 AlxPinBase* AlxTriggerModule::getPin (int index) const
 {
     const auto& allPins = getPins();
@@ -467,8 +470,7 @@ AlxPinBase* AlxTriggerModule::getPin (int index) const
 
 double AlxTriggerModule::intervalAt (double position) const
 {
-    auto* value = getModulatedInterval (position, nullptr);
-    return value != nullptr ? value->getNumber() : 0.0;
+    return modulatedNumber (intervalParameter, position, 0.0);
 }
 
 double AlxTriggerModule::getNoteLength (double samples, double groovedLength, double samplesPerBeat)

@@ -181,6 +181,9 @@ private:
     */
     AlxValue* modulatedValue (int parameterIndex, double position, bool* modulated) const;
 
+    /** The number of modulatedValue (fallback without a value); reads no value object in a block. */
+    double modulatedNumber (int parameterIndex, double position, double fallback) const;
+
     /** computeTriggerTimes with at most maxTriggers triggers and at most maxWindows windows. */
     void scanTriggerTimes (double fromPosition, double toPosition, std::vector<double>& times,
                            std::vector<double>& intervals, std::size_t maxTriggers, juce::int64 maxWindows) const;
