@@ -26,6 +26,7 @@ void AlxLFOGroupModule::initialise()
         auto lfo = std::make_unique<AlxLFOModule> (container, this, AlxModuleId::member (AlxModuleId::lfoGroup, k - 1),
                                                    "L" + juce::String (k));
         lfo->initialise();
+        blockEngines[k - 1] = lfo->getBlockEngine();
         addChild (lfo.release());
     }
 
@@ -217,8 +218,7 @@ double AlxLFOGroupModule::blockNumberOf (const AlxLFOGroupModule* group, const A
     if (group == nullptr || snapshot.domain == nullptr || snapshot.source < 1)
         return own;
 
-    auto* lfo = group->getLfo (snapshot.source - 1);
-    auto* engine = lfo != nullptr ? lfo->getBlockEngine() : nullptr;
+    auto* engine = group->getBlockEngine (snapshot.source - 1);
 
     if (engine == nullptr)
         return own;
@@ -243,9 +243,22 @@ void AlxLFOGroupModule::prepareBlock()
     int numerator = 4, denominator = 4;
     getTimeSignature (numerator, denominator);
 
+    // The LFOs take nothing new while no parameter changed and the signature stays.
+    const auto count = AlxChangeCount::now();
+
+    if (count == blockPrepared.count && numerator == blockPrepared.numerator && denominator == blockPrepared.denominator)
+        return;
+
     for (int i = 0; i < numLfos; ++i)
         if (auto* lfo = getLfo (i))
             lfo->prepareBlock (numerator, denominator);
+
+    blockPrepared = { count, numerator, denominator };
+}
+
+const AlxLFO* AlxLFOGroupModule::getBlockEngine (int index) const noexcept
+{
+    return index >= 0 && index < numLfos ? blockEngines[index] : nullptr;
 }
 
 AlxModulatedSnapshot AlxLFOGroupModule::takeSnapshot (const AlxParameter* parameter) noexcept
@@ -274,8 +287,7 @@ AlxValue* AlxLFOGroupModule::blockValueOf (const AlxLFOGroupModule* group, const
     if (group == nullptr || snapshot.domain == nullptr || snapshot.source < 1)
         return snapshot.value;
 
-    auto* lfo = group->getLfo (snapshot.source - 1);
-    auto* engine = lfo != nullptr ? lfo->getBlockEngine() : nullptr;
+    auto* engine = group->getBlockEngine (snapshot.source - 1);
 
     if (engine == nullptr)
         return snapshot.value;

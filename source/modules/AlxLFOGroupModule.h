@@ -169,6 +169,11 @@ public:
     static AlxValue* blockValueOf (const AlxLFOGroupModule* group, const AlxModulatedSnapshot& snapshot,
                                    double position, bool* modulated) noexcept;
 
+    /** Audio thread: the block engine of LFO 0 or 1, kept here so that a block finds it at once;
+        null for any other index.
+    */
+    const AlxLFO* getBlockEngine (int index) const noexcept;
+
     /** The value of a domain that an LFO output level (0..1) selects: the range cut into n equal
         slices, (i/n, (i+1)/n] selecting value i and 0 the first.
     */
@@ -191,6 +196,19 @@ private:
     AlxParameter* getSelectedLfoProgramParameter (int index) const;
 
     AlxLFODomainSet* domainSet = nullptr;
+
+    // The LFOs' block engines (they live as long as the LFOs), and the change count and time
+    // signature with which the LFOs last prepared a block.
+    const AlxLFO* blockEngines[numLfos] = {};
+
+    struct BlockPrepared
+    {
+        std::uint64_t count = AlxChangeCount::never;
+        int numerator = 0;
+        int denominator = 0;
+    };
+
+    BlockPrepared blockPrepared;
 
     JUCE_DECLARE_NON_COPYABLE (AlxLFOGroupModule)
 };
