@@ -191,7 +191,7 @@ AlxValue* AlxLFOGroupModule::valueForLevel (const AlxDomain& domain, double leve
     return domain.getValueAt (k > 0 ? k - 1 : 0);
 }
 
-void AlxLFOGroupModule::takeNumbers (const AlxModulatedSnapshot& snapshot, AlxModulatedNumbers& numbers) noexcept
+void AlxLFOGroupModule::takeNumbers (const AlxModulatedSnapshot& snapshot, AlxModulatedNumbers& numbers, double* levels) noexcept
 {
     numbers.number = snapshot.value != nullptr ? snapshot.value->getNumber() : 0.0;
     numbers.numLevels = -1;
@@ -205,13 +205,14 @@ void AlxLFOGroupModule::takeNumbers (const AlxModulatedSnapshot& snapshot, AlxMo
         return;
 
     for (size_t i = 0; i < values.size(); ++i)
-        numbers.levels[i] = values[i]->getNumber();
+        levels[i] = values[i]->getNumber();
 
     numbers.numLevels = (int) values.size();
 }
 
 double AlxLFOGroupModule::blockNumberOf (const AlxLFOGroupModule* group, const AlxModulatedSnapshot& snapshot,
-                                         const AlxModulatedNumbers& numbers, double position, double fallback) noexcept
+                                         const AlxModulatedNumbers& numbers, const double* levels, double position,
+                                         double fallback) noexcept
 {
     const double own = snapshot.value != nullptr ? numbers.number : fallback;
 
@@ -234,7 +235,7 @@ double AlxLFOGroupModule::blockNumberOf (const AlxLFOGroupModule* group, const A
     // valueForLevel on the copied numbers.
     const int n = numbers.numLevels;
     const int k = juce::jlimit (0, n, (int) std::ceil (n * juce::jlimit (0.0, 1.0, level)));
-    return n > 0 ? numbers.levels[k > 0 ? k - 1 : 0] : fallback;
+    return n > 0 ? levels[k > 0 ? k - 1 : 0] : fallback;
 }
 
 //==============================================================================

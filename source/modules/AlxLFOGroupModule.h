@@ -19,15 +19,14 @@ struct AlxModulatedSnapshot
 
 /** The numbers of a modulated parameter's snapshot, so that a block reads no value object: the
     own value's number and, while an LFO modulates it, the numbers of all the domain's values in
-    their order (when there are at most maxLevels of them).
+    their order (levels, when there are at most maxLevels of them).
 */
 struct AlxModulatedNumbers
 {
     static constexpr int maxLevels = 256;
 
     double number = 0.0; // the own value's; valid when the snapshot has a value
-    int numLevels = -1;  // -1: not copied (no modulation, or a larger domain)
-    double levels[maxLevels];
+    int numLevels = -1;  // -1: levels not copied (no modulation, or a larger domain)
 };
 
 /*  Module 7000 (empty name): the two LFOs, the domains they share, and which LFO the editor
@@ -180,13 +179,14 @@ public:
     static AlxValue* valueForLevel (const AlxDomain& domain, double level) noexcept;
 
     /** Audio thread: the numbers of a snapshot taken in this block. */
-    static void takeNumbers (const AlxModulatedSnapshot& snapshot, AlxModulatedNumbers& numbers) noexcept;
+    static void takeNumbers (const AlxModulatedSnapshot& snapshot, AlxModulatedNumbers& numbers, double* levels) noexcept;
 
     /** Audio thread: the number of blockValueOf's value (fallback when it has none), read from
         the numbers taken with the snapshot.
     */
     static double blockNumberOf (const AlxLFOGroupModule* group, const AlxModulatedSnapshot& snapshot,
-                                 const AlxModulatedNumbers& numbers, double position, double fallback) noexcept;
+                                 const AlxModulatedNumbers& numbers, const double* levels, double position,
+                                 double fallback) noexcept;
 
 private:
     /** The one place that reads the transport's time signature (4/4 without a transport). */
@@ -235,7 +235,7 @@ public:
         for (int k = 0; k < numModulated; ++k)
         {
             snapshots[k] = AlxLFOGroupModule::takeSnapshot (module.getCurrentProgramParameter (2 * k));
-            AlxLFOGroupModule::takeNumbers (snapshots[k], numbers[k]);
+            AlxLFOGroupModule::takeNumbers (snapshots[k], numbers[k], levels[k]);
         }
 
         age.taken (count);
@@ -249,7 +249,7 @@ public:
     {
         if (AlxAudioThreadScope::isActive())
             return AlxLFOGroupModule::blockNumberOf (group, snapshots[parameterIndex / 2], numbers[parameterIndex / 2],
-                                                     position, fallback);
+                                                     levels[parameterIndex / 2], position, fallback);
 
         auto* value = AlxLFOGroupModule::modulatedValueOf (group, module.getCurrentProgramParameter (parameterIndex), position, nullptr);
         return value != nullptr ? value->getNumber() : fallback;
@@ -268,7 +268,9 @@ public:
     }
 
 private:
+    // What every block reads first, together; the levels (read only where an LFO modulates) last.
+    AlxSnapshotAge age;
     AlxModulatedSnapshot snapshots[numModulated];
     AlxModulatedNumbers numbers[numModulated];
-    AlxSnapshotAge age;
+    double levels[numModulated][AlxModulatedNumbers::maxLevels];
 };

@@ -170,11 +170,11 @@ void AlxTriggerModule::renderBlock (int numSamples)
     prepareBlock();
 
     // 5. How hard the player struck the latest key.
-    float inputVelocity = 0.0f;
+    if (velocitySource == nullptr) // found once: the inputs live as long as the container
+        if (auto* group = getMidiInputGroupModule())
+            velocitySource = group->getInput (0);
 
-    if (auto* group = getMidiInputGroupModule())
-        if (auto* input = group->getInput (0))
-            inputVelocity = input->getLastVelocity();
+    const float inputVelocity = velocitySource != nullptr ? velocitySource->getLastVelocity() : 0.0f;
 
     // 6. The block's triggers.
     generateTriggers (*heldKeys, inputVelocity, *out, getBlockStartSample(), numSamples);

@@ -14,6 +14,7 @@
 class AlxArpModule;
 class AlxGrooveModule;
 class AlxMidiInputGroupModule;
+class AlxMidiInputModule;
 class AlxTransportModule;
 
 /*  Module 4000: the pulse of the pattern generator. In every block in which the transport plays
@@ -234,6 +235,7 @@ private:
     std::vector<double> triggerTimes, triggerIntervals;
 
     // The step interval, velocity and gate, and the block's view of them.
+    AlxMidiInputModule* velocitySource = nullptr; // the input whose last velocity scales the triggers
     AlxBlockModulation<3> modulation;
 
     JUCE_DECLARE_NON_COPYABLE (AlxTriggerModule)

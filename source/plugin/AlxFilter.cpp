@@ -23,6 +23,7 @@ AlxFilter::~AlxFilter()
         {
             root->removeParameterSink (this, false);
             root->removeParameterSink (&focusController, true);
+            blockRoot = nullptr;
             moduleContainer->setRootModule (nullptr);
             delete root;
         }
@@ -41,6 +42,7 @@ void AlxFilter::initialise()
     moduleContainer->setRootModule (createRootModule());
 
     auto* root = getRoot();
+    blockRoot = root;
 
     if (root == nullptr)
         return;
@@ -105,7 +107,7 @@ void AlxFilter::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 
 void AlxFilter::processModules (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, juce::MidiBuffer& midi)
 {
-    auto* root = getRoot();
+    auto* root = blockRoot;
 
     // Before the first prepare the graph is not wired: answer silence, never an echo of the input.
     if (root == nullptr || ! root->isPrepared())

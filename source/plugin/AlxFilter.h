@@ -114,6 +114,7 @@ private:
 
     bool suspended = false;
     std::unique_ptr<AlxModuleContainer> moduleContainer;
+    AlxModule* blockRoot = nullptr; // the container's root, kept here for the blocks
     juce::CriticalSection stateCallLock;
     std::unique_ptr<AlxStateSnapshot> saveSnapshot; // made by the first save, under stateCallLock
     std::vector<bool> gestureOpen; // per host index; message thread only
