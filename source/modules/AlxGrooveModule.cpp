@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 //==============================================================================
@@ -100,7 +101,10 @@ double AlxGrooveModule::groovePosition (double x, int numerator, int denominator
 
     // 3. Its place in the bar (positions before 0 count back from the bar at 0); only beats
     //    1 to 4 of a bar have a bit in the pattern.
-    double place = std::fmod (beatNumber, (double) numerator);
+    //    (A whole beat number within the exact range of a double is taken apart in integers:
+    //    the same remainder as fmod's.)
+    double place = std::abs (beatNumber) < 9.0e15 ? (double) ((std::int64_t) beatNumber % numerator)
+                                                  : std::fmod (beatNumber, (double) numerator);
 
     if (place < 0.0)
         place += numerator;

@@ -187,6 +187,11 @@ void AlxMidiOutputModule::routeBlock (juce::MidiBuffer& block, juce::MidiBuffer&
         if (auto* channelValue = getChannelParameter()->getValueWithoutLock())
             channelIndex = channelValue->getIndex();
 
+        // Where the list puts its fixed entries; they move only with a change of the list.
+        auto* deviceDomain = static_cast<AlxMidiToDeviceDomain*> (getDestinationParameter()->getDomain());
+        destinations = { deviceDomain->getNotConnectedIndex(), deviceDomain->getHostIndex(),
+                         deviceDomain->getSynthIndex(), deviceDomain->getFirstDeviceIndex() };
+
         if (sl.isLocked())
             routingRead.taken (count);
     }
@@ -239,20 +244,18 @@ void AlxMidiOutputModule::routeBlock (juce::MidiBuffer& block, juce::MidiBuffer&
     writeOnChannel (block, channelIndex);
 
     // 6. The destination.
-    auto* deviceDomain = static_cast<AlxMidiToDeviceDomain*> (getDestinationParameter()->getDomain());
-
-    if (destinationIndex == deviceDomain->getNotConnectedIndex())
+    if (destinationIndex == destinations.notConnected)
         return;
 
-    if (destinationIndex == deviceDomain->getHostIndex())
+    if (destinationIndex == destinations.host)
     {
         host.addEvents (outputEvents, 0, -1, 0);
     }
-    else if (destinationIndex == deviceDomain->getSynthIndex())
+    else if (destinationIndex == destinations.synth)
     {
         synth.addEvents (outputEvents, 0, -1, 0);
     }
-    else if (destinationIndex >= deviceDomain->getFirstDeviceIndex())
+    else if (destinationIndex >= destinations.firstDevice)
     {
         sendToDevice (*destinationName, outputEvents, numSamples);
         host.clear();

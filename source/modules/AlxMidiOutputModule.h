@@ -4,6 +4,8 @@
 #include "core/AlxModule.h"
 #include "modules/AlxPendingMidi.h"
 
+#include <limits>
+
 class AlxMidiOutputGroupModule;
 class AlxTransportModule;
 
@@ -110,6 +112,14 @@ private:
     int lastChannelIndex = -1;
     juce::String lastDestinationName;
     bool lastRoutingKnown = false; // both indexes and the name are set
+
+    // The destination list's fixed entries, read with the routing.
+    struct Destinations
+    {
+        int notConnected = -1, host = -1, synth = -1, firstDevice = std::numeric_limits<int>::max();
+    };
+
+    Destinations destinations;
     AlxSnapshotAge routingRead; // when the routing above was last read completely
     AlxPendingMidi pendingEvents;
 

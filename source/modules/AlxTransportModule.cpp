@@ -123,6 +123,7 @@ void AlxTransportModule::prepareToPlay (double newSampleRate, int)
 
     sampleRate = newSampleRate;
     samplePosition = 0.0;
+    hostLink = container->getHostLink(); // set before the modules are made; kept for the blocks
 
     // One block update, so that the host's position is stored at once; it also clears a
     // pending reset.
@@ -322,7 +323,7 @@ bool AlxTransportModule::readHostPosition (PositionInfo& info) const
 
 juce::AudioPlayHead* AlxTransportModule::getHostPlayHead() const
 {
-    if (auto* host = container->getHostLink())
+    if (auto* host = hostLink != nullptr ? hostLink : container->getHostLink())
         return host->getHostPlayHead();
 
     return detachedPlayHead.load();

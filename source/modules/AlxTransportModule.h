@@ -303,6 +303,7 @@ private:
     std::atomic<int> timeSigDenominator { 4 };
 
     std::atomic<juce::AudioPlayHead*> detachedPlayHead { nullptr };
+    AlxHostLink* hostLink = nullptr; // the container's, from prepareToPlay on
     const bool inPluginTestHost;
 
     JUCE_DECLARE_NON_COPYABLE (AlxTransportModule)
