@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/AlxModuleArena.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <vector>
@@ -88,6 +90,10 @@ class AlxPinBase
 public:
     AlxPinBase (bool isInputPin, bool isOutputPin) : input (isInputPin), output (isOutputPin) {}
     virtual ~AlxPinBase() = default;
+
+    /** Pins live next to their modules (AlxModuleArena). */
+    static void* operator new (std::size_t size) { return AlxModuleArena::allocate (size); }
+    static void operator delete (void* pin) noexcept { AlxModuleArena::release (pin); }
 
     /** Clears the cable, then appends it (a cable connected twice is listed twice). */
     virtual void connect (AlxCableBase* cable);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AlxCables.h"
+#include "core/AlxModuleArena.h"
 #include "core/AlxModuleContainer.h"
 
 #include <atomic>
@@ -36,6 +37,10 @@ public:
 
     AlxModule (AlxModuleContainer* container, int id, const juce::String& name);
     ~AlxModule() override;
+
+    /** Modules live side by side (AlxModuleArena). */
+    static void* operator new (std::size_t size) { return AlxModuleArena::allocate (size); }
+    static void operator delete (void* module) noexcept { AlxModuleArena::release (module); }
 
     //==============================================================================
     /** Message thread. */
@@ -103,6 +108,15 @@ public:
     virtual AlxLinkParameterSet* getSelectedChildProgramParameters() const;
     virtual AlxGeneralDomainSet* getGeneralDomainSet() const;
     virtual const std::vector<AlxPinBase*>& getPins() const;
+
+    /** Any thread: the pin at index, or null (the block path's way to its pins). */
+    AlxPinBase* getPinAt (int index) const noexcept
+    {
+        if (index >= 0 && index < numKeptPins)
+            return keptPins[index];
+
+        return index >= 0 && index < (int) pins.size() ? pins[(size_t) index] : nullptr;
+    }
     virtual bool isInitialised() const;
     virtual void setInitialised (bool shouldBeInitialised);
     virtual AlxParameterSet* getRuntimeParameterSet() const;
@@ -193,6 +207,9 @@ protected:
     template <typename PinType>
     PinType* addPin (PinType* pin)
     {
+        if (pins.size() < (size_t) numKeptPins)
+            keptPins[pins.size()] = pin;
+
         pins.push_back (pin);
         return pin;
     }
@@ -262,6 +279,10 @@ private:
     int programIndex = -1;
     std::vector<AlxPinBase*> pins;
     bool initialised = false;
+
+    // The first pins again, in the module itself: a block finds them without a walk to the list.
+    static constexpr int numKeptPins = 4;
+    AlxPinBase* keptPins[numKeptPins] = {};
     AlxParameterSet* runtimeParameters = nullptr;
     std::unique_ptr<AlxPropertySet> properties;
     juce::String versionText;

@@ -209,17 +209,17 @@ AlxParameter* AlxMidiInputModule::getChannelParameter() const { return channelPa
 
 AlxMidiPin* AlxMidiInputModule::getHostMidiPin() const
 {
-    return static_cast<AlxMidiPin*> (getPins()[hostMidiPinIndex]);
+    return static_cast<AlxMidiPin*> (getPinAt (hostMidiPinIndex));
 }
 
 AlxMidiKeyboardPin* AlxMidiInputModule::getKeyboardPin() const
 {
-    return static_cast<AlxMidiKeyboardPin*> (getPins()[keyboardPinIndex]);
+    return static_cast<AlxMidiKeyboardPin*> (getPinAt (keyboardPinIndex));
 }
 
 AlxMidiPin* AlxMidiInputModule::getMidiOutputPin() const
 {
-    return static_cast<AlxMidiPin*> (getPins()[midiOutputPinIndex]);
+    return static_cast<AlxMidiPin*> (getPinAt (midiOutputPinIndex));
 }
 
 float AlxMidiInputModule::getLastVelocity() const

@@ -109,9 +109,9 @@ void AlxMidiOutputModule::handlePendingReset()
 //==============================================================================
 void AlxMidiOutputModule::renderBlock (int numSamples)
 {
-    auto* input = static_cast<AlxMidiPin*> (getPins()[inputPin])->getFirstObject();
-    auto* host = static_cast<AlxMidiPin*> (getPins()[hostPin])->getFirstObject();
-    auto* synth = static_cast<AlxMidiPin*> (getPins()[synthPin])->getFirstObject();
+    auto* input = static_cast<AlxMidiPin*> (getPinAt (inputPin))->getFirstObject();
+    auto* host = static_cast<AlxMidiPin*> (getPinAt (hostPin))->getFirstObject();
+    auto* synth = static_cast<AlxMidiPin*> (getPinAt (synthPin))->getFirstObject();
 
     if (input == nullptr || host == nullptr || synth == nullptr)
         return;

@@ -95,12 +95,12 @@ AlxParameter* AlxSynthModule::getGainParameter() const
 
 AlxAudioPin* AlxSynthModule::getAudioOutputPin() const
 {
-    return static_cast<AlxAudioPin*> (getPins()[audioOutputPin]);
+    return static_cast<AlxAudioPin*> (getPinAt (audioOutputPin));
 }
 
 AlxMidiPin* AlxSynthModule::getMidiInputPin() const
 {
-    return static_cast<AlxMidiPin*> (getPins()[midiInputPin]);
+    return static_cast<AlxMidiPin*> (getPinAt (midiInputPin));
 }
 
 AlxTransportModule* AlxSynthModule::getTransportModule() const

@@ -464,8 +464,7 @@ double AlxTriggerModule::modulatedNumber (int parameterIndex, double position, d
 
 AlxPinBase* AlxTriggerModule::getPin (int index) const
 {
-    const auto& allPins = getPins();
-    return index >= 0 && index < (int) allPins.size() ? allPins[(size_t) index] : nullptr;
+    return getPinAt (index);
 }
 
 double AlxTriggerModule::intervalAt (double position) const
