@@ -44,7 +44,7 @@ target_include_directories(quorvantine_vst2_wrapper PRIVATE
     $<TARGET_PROPERTY:quorvantine,INCLUDE_DIRECTORIES>)
 target_compile_options(quorvantine_vst2_wrapper PRIVATE
     $<TARGET_PROPERTY:juce_audio_plugin_client_VST,INTERFACE_COMPILE_OPTIONS>
-    -ffunction-sections)
+    -ffunction-sections -fdata-sections)
 target_compile_features(quorvantine_vst2_wrapper PRIVATE cxx_std_17)
 set_target_properties(quorvantine_vst2_wrapper PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN TRUE)
 
