@@ -235,7 +235,7 @@ public:
         for (int k = 0; k < numModulated; ++k)
         {
             snapshots[k] = AlxLFOGroupModule::takeSnapshot (module.getCurrentProgramParameter (2 * k));
-            AlxLFOGroupModule::takeNumbers (snapshots[k], numbers[k], levels[k]);
+            AlxLFOGroupModule::takeNumbers (snapshots[k], numbers[k], levelsOf (k));
         }
 
         age.taken (count);
@@ -249,7 +249,7 @@ public:
     {
         if (AlxAudioThreadScope::isActive())
             return AlxLFOGroupModule::blockNumberOf (group, snapshots[parameterIndex / 2], numbers[parameterIndex / 2],
-                                                     levels[parameterIndex / 2], position, fallback);
+                                                     levelsOf (parameterIndex / 2), position, fallback);
 
         auto* value = AlxLFOGroupModule::modulatedValueOf (group, module.getCurrentProgramParameter (parameterIndex), position, nullptr);
         return value != nullptr ? value->getNumber() : fallback;
@@ -268,9 +268,12 @@ public:
     }
 
 private:
-    // What every block reads first, together; the levels (read only where an LFO modulates) last.
+    double* levelsOf (int k) const noexcept { return levels.get() + (size_t) k * AlxModulatedNumbers::maxLevels; }
+
+    // What every block reads, together in the module; the levels (read only where an LFO
+    // modulates) in a block of their own, so that the module stays small.
     AlxSnapshotAge age;
     AlxModulatedSnapshot snapshots[numModulated];
     AlxModulatedNumbers numbers[numModulated];
-    double levels[numModulated][AlxModulatedNumbers::maxLevels];
+    std::unique_ptr<double[]> levels { new double[(size_t) numModulated * AlxModulatedNumbers::maxLevels] };
 };
