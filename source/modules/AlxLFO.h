@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/AlxModuleArena.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -59,6 +61,10 @@ public:
     */
     explicit AlxLFO (juce::int64 seed = (juce::int64) std::clock());
     virtual ~AlxLFO() = default;
+
+    /** Engines live next to the modules that run them (AlxModuleArena). */
+    static void* operator new (std::size_t size) { return AlxModuleArena::allocate (size); }
+    static void operator delete (void* engine) noexcept { AlxModuleArena::release (engine); }
 
     //==============================================================================
     // Reading: any thread, caller holds getLock(). The audio thread reaches these through the
