@@ -61,6 +61,7 @@ set_source_files_properties("${_alx_renamed_wrapper}" PROPERTIES EXTERNAL_OBJECT
 
 # 5. The VST target: our entry points, the renamed wrapper, the event check.
 target_sources(quorvantine_VST PRIVATE "${_alx_vst2_dir}/AlxVst2Entry.cpp" "${_alx_renamed_wrapper}")
+set_source_files_properties("${_alx_vst2_dir}/AlxVst2Entry.cpp" PROPERTIES COMPILE_OPTIONS "-ffunction-sections;-fdata-sections")
 target_link_libraries(quorvantine_VST PRIVATE quorvantine_vst2_events)
 
 unset(_alx_vst2_dir)
