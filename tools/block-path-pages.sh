@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# How many distinct 4 KB pages of code and of data one block touches when it meets cold caches,
+# per configuration of bench/alx_host_cold_block_bench, next to the empty yardstick plug-in: the
+# cost of a cold block that does not depend on the machine's load. Builds an optimised tree with
+# debugging information (build/prof), then runs bench/alx_block_path_trace under callgrind with a
+# cache of 4 KB lines standing for the pages (counting only inside processReplacing), and prints
+# per block: code pages, data pages read, data pages written.
+#
+#     tools/block-path-pages.sh            the table
+#     tools/block-path-pages.sh --order    also rewrites the function list of
+#                                          cmake/AlxBlockPath.order from what the blocks run
+#                                          (the stopped block's first, then what each other
+#                                          configuration adds), then rebuilds and measures again
+#
+# Needs valgrind.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tree=build/prof
+blocks=10
+configurations=(emptyPlugin stopped hostRouted factoryDefault synthRouted)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+build() {
+    cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+          -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O3 -DNDEBUG -g" > /dev/null
+    cmake --build "$tree" --target alx_block_path_trace > /dev/null
+}
+
+trace() { # configuration, output, callgrind options...
+    local configuration=$1 output=$2; shift 2
+    valgrind --tool=callgrind --callgrind-out-file="$output" --collect-atstart=no \
+             --toggle-collect='*processReplacingCB*' "$@" \
+             "$tree/bench/alx_block_path_trace" "$configuration" "$blocks" > /dev/null 2>&1
+}
+
+measure() {
+    for c in "${configurations[@]}"; do
+        trace "$c" "$work/pages.$c" --cache-sim=yes --I1=1024,1,64 --D1=1024,1,64 --LL=1048576,16,4096 &
+    done
+    wait
+    printf '%-16s %10s %10s %10s\n' configuration code read written
+    for c in "${configurations[@]}"; do
+        callgrind_annotate "$work/pages.$c" 2> /dev/null | grep 'PROGRAM TOTALS' | sed 's/([^)]*)//g; s/,//g' |
+            awk -v c="$c" -v n="$blocks" '{ printf "%-16s %10.1f %10.1f %10.1f\n", c, $7 / n, $8 / n, ($9 == "." ? 0 : $9) / n }'
+    done
+}
+
+order() {
+    local functions="$work/functions"
+    : > "$functions"
+    for c in stopped hostRouted factoryDefault synthRouted; do
+        trace "$c" "$work/functions.$c" --demangle=no
+        callgrind_annotate --threshold=100 --auto=no "$work/functions.$c" | grep 'quorvantine.so\]' |
+            sed "s/ \[.*//; s/.*://; s/'[0-9]*\$//" >> "$functions"
+    done
+    python3 - "$functions" cmake/AlxBlockPath.order <<'PY'
+import sys
+functions, path = sys.argv[1], sys.argv[2]
+ordered, seen = [], set()
+def add(name):
+    if name not in seen:
+        seen.add(name)
+        ordered.append(name)
+for line in open(functions):
+    name = line.strip()
+    if not name:
+        continue
+    add('.text.' + name)
+    for a, b in (('C1E', 'C2E'), ('D1E', 'D2E'), ('C2E', 'C1E'), ('D2E', 'D1E')):
+        if a in name:
+            add('.text.' + name.replace(a, b, 1))
+lines = open(path).read().split('\n')
+header = [l for l in lines if l.startswith('#')]
+old = [l.strip() for l in lines if l.strip() and not l.startswith('#')]
+data = [l for l in old if not l.startswith('.text.')]
+rest = [l for l in old if l.startswith('.text.') and l not in seen]
+open(path, 'w').write('\n'.join(header + ordered + rest + data) + '\n')
+PY
+}
+
+build
+
+if [ "${1:-}" = "--order" ]; then
+    order
+    build
+fi
+
+measure
