@@ -3,6 +3,8 @@
 #include "modules/AlxMidiOutputModule.h"
 #include "modules/AlxTriggerModule.h"
 #include "plugin/AlxFilter.h"
+#include "AlxHostedFilter.h"
+#include "AlxSongSupport.h"
 #include "support/AlxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,33 +16,8 @@
 */
 namespace
 {
-/** A host transport that plays from position 0 at 120 bpm, 4/4, block after block. */
-class SongPlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo p;
-        p.setBpm (120.0);
-        p.setTimeSignature (TimeSignature { 4, 4 });
-        p.setTimeInSamples (sample);
-        p.setPpqPosition ((double) sample / sampleRate * 2.0);
-        p.setIsPlaying (playing);
-        return p;
-    }
-
-    juce::int64 sample = 0;
-    double sampleRate = 48000.0;
-    bool playing = true;
-};
-
-struct Event
-{
-    int block, position;
-    std::vector<juce::uint8> bytes;
-
-    bool operator== (const Event& other) const { return block == other.block && position == other.position && bytes == other.bytes; }
-};
+using alxtest::SongPlayHead;
+using Event = alxtest::SongEvent;
 
 struct Render
 {
@@ -54,32 +31,20 @@ enum class Delivery
     stalled            // it never gets to run during the song
 };
 
-void set (AlxParameter* parameter, const char* text)
-{
-    ASSERT_NE (parameter, nullptr);
-    const juce::ScopedLock sl (parameter->getLock());
-    auto* value = parameter->getDomain()->findByText (text);
-    ASSERT_NE (value, nullptr) << text;
-    parameter->setValue (value, AlxChangeSource::userInterface, false, true);
-}
-
 /** A fresh plug-in, a chord held from the song's start, the host playing from position 0. */
 Render renderSong (Delivery delivery, const char* destination, double seconds)
 {
     Render result;
 
     // Loaded as the VST 2 wrapper loads it, so that "VST host" is among the destinations.
-    const auto loadedAs = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
-    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_VST;
-    std::unique_ptr<AlxFilter> filter (dynamic_cast<AlxFilter*> (createPluginFilter()));
-    juce::PluginHostType::jucePlugInClientCurrentWrapperType = loadedAs;
+    auto filter = alxtest::makeFilterAsVstWrapperDoes();
     auto* container = filter->getModuleContainer();
 
     auto* outputs = dynamic_cast<AlxMidiOutputGroupModule*> (container->findModule (AlxModuleId::midiOutputGroup));
-    set (outputs->getOutput (0)->getDestinationParameter(), destination);
+    alxtest::setByText (outputs->getOutput (0)->getDestinationParameter(), destination);
 
     auto* trigger = dynamic_cast<AlxTriggerModule*> (container->findModule (AlxModuleId::trigger));
-    set (trigger->getIntervalParameter(), "1/16");
+    alxtest::setByText (trigger->getIntervalParameter(), "1/16");
 
     if (delivery == Delivery::pacedLikeRealTime)
         alxtest::pumpMessages();

@@ -7,6 +7,8 @@
 #include "modules/AlxTriggerModule.h"
 #include "plugin/AlxFilter.h"
 #include "plugin/AlxQuorvantineModule.h"
+#include "AlxHostedFilter.h"
+#include "AlxSongSupport.h"
 #include "support/AlxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,32 +24,8 @@
 */
 namespace
 {
-class SessionPlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo p;
-        p.setBpm (120.0);
-        p.setTimeSignature (TimeSignature { 4, 4 });
-        p.setTimeInSamples (sample);
-        p.setPpqPosition ((double) sample / sampleRate * 2.0);
-        p.setIsPlaying (playing);
-        return p;
-    }
-
-    juce::int64 sample = 0;
-    double sampleRate = 48000.0;
-    bool playing = true;
-};
-
-struct Event
-{
-    int block, position;
-    std::vector<juce::uint8> bytes;
-
-    bool operator== (const Event& other) const { return block == other.block && position == other.position && bytes == other.bytes; }
-};
+using alxtest::SongPlayHead;
+using Event = alxtest::SongEvent;
 
 struct Session
 {
@@ -63,15 +41,6 @@ struct Setup
     const char* destination; // nullptr: the factory default's
 };
 
-void set (AlxParameter* parameter, const char* text)
-{
-    ASSERT_NE (parameter, nullptr);
-    const juce::ScopedLock sl (parameter->getLock());
-    auto* value = parameter->getDomain()->findByText (text);
-    ASSERT_NE (value, nullptr) << text;
-    parameter->setValue (value, AlxChangeSource::userInterface, false, true);
-}
-
 /** Plays, stops, takes keys and an edit while stopped, plays again from elsewhere, lets go, stops,
     and gets MIDI Start and Stop while stopped.
 */
@@ -79,10 +48,7 @@ Session playSession (const Setup& setup, bool everyModuleEveryBlock)
 {
     Session result;
 
-    const auto loadedAs = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
-    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_VST;
-    std::unique_ptr<AlxFilter> filter (dynamic_cast<AlxFilter*> (createPluginFilter()));
-    juce::PluginHostType::jucePlugInClientCurrentWrapperType = loadedAs;
+    auto filter = alxtest::makeFilterAsVstWrapperDoes(); // so that "VST host" is among the choices
     auto* container = filter->getModuleContainer();
     auto* root = dynamic_cast<AlxQuorvantineModule*> (container->getRootModule());
     auto* trigger = dynamic_cast<AlxTriggerModule*> (container->findModule (AlxModuleId::trigger));
@@ -90,20 +56,20 @@ Session playSession (const Setup& setup, bool everyModuleEveryBlock)
     if (setup.source != nullptr)
     {
         auto* inputs = dynamic_cast<AlxMidiInputGroupModule*> (container->findModule (AlxModuleId::midiInputGroup));
-        set (inputs->getInput (0)->getSourceParameter(), setup.source);
-        set (trigger->getIntervalParameter(), "1/16");
+        alxtest::setByText (inputs->getInput (0)->getSourceParameter(), setup.source);
+        alxtest::setByText (trigger->getIntervalParameter(), "1/16");
     }
 
     if (setup.destination != nullptr)
     {
         auto* outputs = dynamic_cast<AlxMidiOutputGroupModule*> (container->findModule (AlxModuleId::midiOutputGroup));
-        set (outputs->getOutput (0)->getDestinationParameter(), setup.destination);
+        alxtest::setByText (outputs->getOutput (0)->getDestinationParameter(), setup.destination);
     }
 
     alxtest::pumpMessages();
 
     constexpr int blockSize = 512;
-    SessionPlayHead playHead;
+    SongPlayHead playHead;
     filter->setPlayHead (&playHead);
     filter->setRateAndBufferSizeDetails (playHead.sampleRate, blockSize);
     filter->prepareToPlay (playHead.sampleRate, blockSize);
@@ -122,7 +88,7 @@ Session playSession (const Setup& setup, bool everyModuleEveryBlock)
             case 0:   for (int note : { 60, 64, 67 }) midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0); break;
             case 120: playHead.playing = false; break;
             case 260: midi.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 90), 17); break;
-            case 300: set (trigger->getIntervalParameter(), "1/8"); break;
+            case 300: alxtest::setByText (trigger->getIntervalParameter(), "1/8"); break;
             case 340: playHead.playing = true; playHead.sample = 48000 * 30; break;
             case 420: for (int note : { 60, 64, 67, 72 }) midi.addEvent (juce::MidiMessage::noteOff (1, note), 5); break;
             case 470: playHead.playing = false; break;
