@@ -3,6 +3,7 @@
 #include "core/AlxModule.h"
 #include "core/AlxFocusController.h"
 #include "core/AlxHostLink.h"
+#include "core/AlxModuleArena.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -26,6 +27,10 @@ class AlxFilter : public juce::AudioProcessor, public AlxMessageSource, public A
 public:
     AlxFilter();
     ~AlxFilter() override;
+
+    /** The processor lives next to the modules it runs (AlxModuleArena). */
+    static void* operator new (std::size_t size) { return AlxModuleArena::allocate (size); }
+    static void operator delete (void* filter) noexcept { AlxModuleArena::release (filter); }
 
     //==============================================================================
     const juce::String getName() const override;
