@@ -164,7 +164,7 @@ void AlxMidiOutputModule::routeBlock (juce::MidiBuffer& block, juce::MidiBuffer&
     //    routing of the last block.
     //    (The name is only copied when it is read: a block that keeps the routing reads no text.)
     int destinationIndex = lastDestinationIndex;
-    juce::String readName;
+    auto& readName = nameRead; // kept in the module: no string is made per block
     const juce::String* destinationName = &lastDestinationName;
     int channelIndex = lastChannelIndex;
     std::uint64_t count = 0;

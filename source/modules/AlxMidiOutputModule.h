@@ -112,6 +112,7 @@ private:
     int lastChannelIndex = -1;
     juce::String lastDestinationName;
     bool lastRoutingKnown = false; // both indexes and the name are set
+    juce::String nameRead;         // audio thread: the name read in a block, or the previous one
 
     // The destination list's fixed entries, read with the routing.
     struct Destinations
