@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -189,4 +190,89 @@ private:
     double samplePosition = 0.0;
     bool playing = true;
 };
+
+//==============================================================================
+/** The configurations of the cold-block benchmark:
+
+      emptyPlugin     the empty yardstick plug-in, started as the others are;
+      hostRouted      held keys from the host, notes to the host, the busy "1/64" pattern;
+      synthRouted     the same pattern into the built-in synthesiser;
+      factoryDefault  the factory bank's first program (the demonstration track into the
+                      synthesiser);
+      stopped         the factory default with the host's transport stopped and nothing sounding.
+*/
+enum class Configuration
+{
+    emptyPlugin,
+    hostRouted,
+    synthRouted,
+    factoryDefault,
+    stopped
+};
+
+/** The plug-in at path (the yardstick's for emptyPlugin) in the given configuration, playing;
+    its error says what failed, "the plug-in never fell silent" included.
+*/
+inline std::unique_ptr<PatternRig> startConfiguration (Configuration configuration, const char* path)
+{
+    using Routing = PatternRig::Routing;
+
+    switch (configuration)
+    {
+        case Configuration::hostRouted:
+        case Configuration::synthRouted:
+        {
+            auto rig = std::make_unique<PatternRig> (path, configuration == Configuration::hostRouted ? Routing::hostToHost
+                                                                                                     : Routing::hostToBuiltInSynth);
+            rig->playBusyPattern ("1/64");
+            return rig;
+        }
+
+        case Configuration::emptyPlugin:
+        {
+            auto rig = std::make_unique<PatternRig> (path, Routing::factoryDefault);
+            rig->start ({}, 50);
+            return rig;
+        }
+
+        case Configuration::factoryDefault:
+        case Configuration::stopped:
+            break;
+    }
+
+    auto rig = std::make_unique<PatternRig> (path, Routing::factoryDefault);
+    rig->start ({}, 200);
+
+    if (configuration != Configuration::stopped)
+        return rig;
+
+    // Up to the point where the plug-in's message thread has followed the stop and the last note
+    // has died away.
+    rig->setPlaying (false);
+    int silentBlocks = 0;
+
+    for (int b = 0; b < 2000 && silentBlocks < 100; ++b)
+    {
+        const auto result = rig->block();
+        const bool silent = PatternRig::rms (result) < 1.0e-5 && result.midiOut.empty(); // one sample of 1e-4 is silence
+        silentBlocks = silent ? silentBlocks + 1 : 0;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    if (silentBlocks < 100)
+        rig->error = "the plug-in never fell silent";
+
+    return rig;
+}
+
+/** Writes one byte in every cache line of buffer (make it larger than the last-level cache), so
+    that nothing a block left in the caches is there for the next.
+*/
+inline void evictCaches (std::vector<std::uint8_t>& buffer)
+{
+    for (size_t i = 0; i < buffer.size(); i += 64)
+        ++buffer[i];
+
+    asm volatile ("" : : : "memory"); // the writes happen here, not later
+}
 } // namespace alx::bench

@@ -29,11 +29,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 #ifndef ALX_PLUGIN_SO_PATH
@@ -63,15 +61,11 @@ const char* pluginPath()
     return path != nullptr && *path != 0 ? path : ALX_PLUGIN_SO_PATH;
 }
 
-/** Evicts the caches: writes one byte in every line of a buffer of twice the last-level cache. */
+/** Evicts the caches: a walk over a buffer of twice the last-level cache. */
 void evictCaches()
 {
     static std::vector<std::uint8_t> buffer (64 * 1024 * 1024);
-
-    for (size_t i = 0; i < buffer.size(); i += 64)
-        ++buffer[i];
-
-    benchmark::ClobberMemory();
+    alx::bench::evictCaches (buffer);
 }
 
 double percentile (std::vector<double> values, double fraction)
@@ -182,23 +176,23 @@ double measureBlocks (benchmark::State& state, PatternRig& rig, Mode mode, Patte
 double warmYardstickMedian = 0.0;
 
 /** The empty plug-in, started as the configurations are. */
-struct Yardstick : PatternRig
+std::unique_ptr<PatternRig> startYardstick()
 {
-    Yardstick() : PatternRig (ALX_YARDSTICK_SO_PATH, PatternRig::Routing::factoryDefault) { start ({}, 50); }
-};
+    return startConfiguration (Configuration::emptyPlugin, ALX_YARDSTICK_SO_PATH);
+}
 
 void emptyPlugin (benchmark::State& state)
 {
     const auto mode = (Mode) state.range (0);
-    Yardstick rig;
+    const auto rig = startYardstick();
 
-    if (! rig.error.empty())
+    if (! rig->error.empty())
     {
-        state.SkipWithError (rig.error.c_str());
+        state.SkipWithError (rig->error.c_str());
         return;
     }
 
-    const double median = measureBlocks (state, rig, mode);
+    const double median = measureBlocks (state, *rig, mode);
 
     if (mode == warm)
         warmYardstickMedian = median;
@@ -207,71 +201,33 @@ void emptyPlugin (benchmark::State& state)
 /** Measures a configuration of ours: cold blocks paired with the yardstick's, warm blocks back
     to back against the warm yardstick measured before (when it was).
 */
-void measureConfiguration (benchmark::State& state, PatternRig& rig)
+void measureConfiguration (benchmark::State& state, Configuration configuration)
 {
-    if (! rig.error.empty())
+    const auto rig = startConfiguration (configuration, pluginPath());
+
+    if (! rig->error.empty())
     {
-        state.SkipWithError (rig.error.c_str());
+        state.SkipWithError (rig->error.c_str());
         return;
     }
 
     if ((Mode) state.range (0) == cold)
     {
-        Yardstick yardstick;
-        measureBlocks (state, rig, cold, &yardstick);
+        const auto yardstick = startYardstick();
+        measureBlocks (state, *rig, cold, yardstick.get());
         return;
     }
 
-    const double median = measureBlocks (state, rig, warm);
+    const double median = measureBlocks (state, *rig, warm);
 
     if (warmYardstickMedian > 0.0)
         state.counters["x_empty"] = median / warmYardstickMedian;
 }
 
-void hostRouted (benchmark::State& state)
-{
-    PatternRig rig (pluginPath(), PatternRig::Routing::hostToHost);
-    rig.playBusyPattern ("1/64");
-    measureConfiguration (state, rig);
-}
-
-void synthRouted (benchmark::State& state)
-{
-    PatternRig rig (pluginPath(), PatternRig::Routing::hostToBuiltInSynth);
-    rig.playBusyPattern ("1/64");
-    measureConfiguration (state, rig);
-}
-
-void factoryDefault (benchmark::State& state)
-{
-    PatternRig rig (pluginPath(), PatternRig::Routing::factoryDefault);
-    rig.start ({}, 200);
-    measureConfiguration (state, rig);
-}
-
-void stopped (benchmark::State& state)
-{
-    PatternRig rig (pluginPath(), PatternRig::Routing::factoryDefault);
-    rig.start ({}, 200);
-    rig.setPlaying (false);
-
-    // Up to the point where the plug-in's message thread has followed the stop and the last
-    // note has died away.
-    int silentBlocks = 0;
-
-    for (int b = 0; b < 2000 && silentBlocks < 100; ++b)
-    {
-        const auto result = rig.block();
-        const bool silent = PatternRig::rms (result) < 1.0e-5 && result.midiOut.empty(); // one sample of 1e-4 is silence
-        silentBlocks = silent ? silentBlocks + 1 : 0;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-
-    if (silentBlocks < 100)
-        rig.error = "the plug-in never fell silent";
-
-    measureConfiguration (state, rig);
-}
+void hostRouted (benchmark::State& state) { measureConfiguration (state, Configuration::hostRouted); }
+void synthRouted (benchmark::State& state) { measureConfiguration (state, Configuration::synthRouted); }
+void factoryDefault (benchmark::State& state) { measureConfiguration (state, Configuration::factoryDefault); }
+void stopped (benchmark::State& state) { measureConfiguration (state, Configuration::stopped); }
 
 void modes (benchmark::internal::Benchmark* b)
 {

@@ -183,12 +183,16 @@ AlxValue* AlxLFOGroupModule::getModulatedValue (AlxParameter* parameter, double 
     return valueForLevel (*parameter->getDomain(), level);
 }
 
-AlxValue* AlxLFOGroupModule::valueForLevel (const AlxDomain& domain, double level) noexcept
+int AlxLFOGroupModule::levelIndex (int n, double level) noexcept
 {
     // The output range cut into n equal slices: (i/n, (i+1)/n] selects value i, 0 the first.
-    const int n = domain.getNumValues();
     const int k = juce::jlimit (0, n, (int) std::ceil (n * juce::jlimit (0.0, 1.0, level)));
-    return domain.getValueAt (k > 0 ? k - 1 : 0);
+    return k > 0 ? k - 1 : 0;
+}
+
+AlxValue* AlxLFOGroupModule::valueForLevel (const AlxDomain& domain, double level) noexcept
+{
+    return domain.getValueAt (levelIndex (domain.getNumValues(), level));
 }
 
 void AlxLFOGroupModule::takeNumbers (const AlxModulatedSnapshot& snapshot, AlxModulatedNumbers& numbers, double* levels) noexcept
@@ -233,9 +237,7 @@ double AlxLFOGroupModule::blockNumberOf (const AlxLFOGroupModule* group, const A
     }
 
     // valueForLevel on the copied numbers.
-    const int n = numbers.numLevels;
-    const int k = juce::jlimit (0, n, (int) std::ceil (n * juce::jlimit (0.0, 1.0, level)));
-    return n > 0 ? levels[k > 0 ? k - 1 : 0] : fallback;
+    return numbers.numLevels > 0 ? levels[levelIndex (numbers.numLevels, level)] : fallback;
 }
 
 //==============================================================================

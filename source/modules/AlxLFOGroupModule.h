@@ -178,6 +178,9 @@ public:
     */
     static AlxValue* valueForLevel (const AlxDomain& domain, double level) noexcept;
 
+    /** The index of the value that level selects among n values (0 when n is 0). */
+    static int levelIndex (int n, double level) noexcept;
+
     /** Audio thread: the numbers of a snapshot taken in this block. */
     static void takeNumbers (const AlxModulatedSnapshot& snapshot, AlxModulatedNumbers& numbers, double* levels) noexcept;
 

@@ -65,7 +65,7 @@ void AlxMidiOutputModule::forgetRouting()
     lastDestinationIndex = -1;
     lastChannelIndex = -1;
     lastDestinationName = {};
-    lastRoutingKnown = false;
+    noteWhetherRoutingKnown();
     routingRead.forget();
 }
 
@@ -131,6 +131,11 @@ void AlxMidiOutputModule::renderBlock (int numSamples)
     routeBlock (dueEvents, *host, *synth, n);
 }
 
+void AlxMidiOutputModule::noteWhetherRoutingKnown()
+{
+    lastRoutingKnown = lastDestinationIndex >= 0 && lastChannelIndex >= 0 && lastDestinationName.isNotEmpty();
+}
+
 bool AlxMidiOutputModule::isQuietWithoutEvents() const
 {
     return pendingEvents.isEmpty() && ! resetAfterThisBlock && ! isResetPending()
@@ -164,7 +169,6 @@ void AlxMidiOutputModule::routeBlock (juce::MidiBuffer& block, juce::MidiBuffer&
     //    routing of the last block.
     //    (The name is only copied when it is read: a block that keeps the routing reads no text.)
     int destinationIndex = lastDestinationIndex;
-    auto& readName = nameRead; // kept in the module: no string is made per block
     const juce::String* destinationName = &lastDestinationName;
     int channelIndex = lastChannelIndex;
     std::uint64_t count = 0;
@@ -179,8 +183,8 @@ void AlxMidiOutputModule::routeBlock (juce::MidiBuffer& block, juce::MidiBuffer&
             if (auto* value = destination->getValue())
             {
                 destinationIndex = destination->getValueIndex();
-                readName = value->getText();
-                destinationName = &readName;
+                nameRead = value->getText();
+                destinationName = &nameRead;
             }
         }
 
@@ -203,7 +207,7 @@ void AlxMidiOutputModule::routeBlock (juce::MidiBuffer& block, juce::MidiBuffer&
         lastDestinationIndex = destinationIndex;
         lastChannelIndex = channelIndex;
         lastDestinationName = *destinationName;
-        lastRoutingKnown = lastDestinationIndex >= 0 && lastChannelIndex >= 0 && lastDestinationName.isNotEmpty();
+        noteWhetherRoutingKnown();
         destinationName = &lastDestinationName;
     }
     else if (destinationIndex != lastDestinationIndex || channelIndex != lastChannelIndex
@@ -212,15 +216,15 @@ void AlxMidiOutputModule::routeBlock (juce::MidiBuffer& block, juce::MidiBuffer&
         block.clear();
         alxAllNotesOffAllChannels (block);
 
-        // The previous routing stays this block's (readName takes the previous name); the new
+        // The previous routing stays this block's (nameRead takes the previous name); the new
         // one is the next block's.
         const juce::String newName = *destinationName;
-        readName = lastDestinationName;
+        nameRead = lastDestinationName;
         lastDestinationName = newName;
-        destinationName = &readName;
+        destinationName = &nameRead;
         std::swap (destinationIndex, lastDestinationIndex);
         std::swap (channelIndex, lastChannelIndex);
-        lastRoutingKnown = lastDestinationIndex >= 0 && lastChannelIndex >= 0 && lastDestinationName.isNotEmpty();
+        noteWhetherRoutingKnown();
 
         // The rewind resets the other modules now; this one's reset (All Notes Off on the new
         // routing) comes with the next block, as the rewind command's broadcast would bring it.

@@ -102,6 +102,9 @@ public:
     void sendToDevice (const juce::String& deviceName, const juce::MidiBuffer& events, int numSamples);
 
 private:
+    /** lastRoutingKnown from the last routing's indexes and name. */
+    void noteWhetherRoutingKnown();
+
     void collectInput (const juce::MidiBuffer& input, int numSamples);
     void takeDueEvents (int numSamples);
     void writeOnChannel (const juce::MidiBuffer& block, int channelIndex);
@@ -111,8 +114,9 @@ private:
     int lastDestinationIndex = -1;
     int lastChannelIndex = -1;
     juce::String lastDestinationName;
-    bool lastRoutingKnown = false; // both indexes and the name are set
-    juce::String nameRead;         // audio thread: the name read in a block, or the previous one
+    bool lastRoutingKnown = false; // both indexes and the name are set (noteWhetherRoutingKnown)
+    juce::String nameRead;         // audio thread: the name read in a block, or the previous one,
+                                   // kept in the module so that no string is made per block
 
     // The destination list's fixed entries, read with the routing.
     struct Destinations

@@ -413,17 +413,17 @@ AlxValue* AlxTriggerModule::getModulatedGate (double position, bool* modulated) 
 
 AlxMidiKeyboardPin* AlxTriggerModule::getKeyboardPin() const
 {
-    return static_cast<AlxMidiKeyboardPin*> (getPin (keyboardPinIndex));
+    return static_cast<AlxMidiKeyboardPin*> (getPinAt (keyboardPinIndex));
 }
 
 AlxMidiPin* AlxTriggerModule::getMidiInputPin() const
 {
-    return static_cast<AlxMidiPin*> (getPin (midiInputPinIndex));
+    return static_cast<AlxMidiPin*> (getPinAt (midiInputPinIndex));
 }
 
 AlxMidiPin* AlxTriggerModule::getMidiOutputPin() const
 {
-    return static_cast<AlxMidiPin*> (getPin (midiOutputPinIndex));
+    return static_cast<AlxMidiPin*> (getPinAt (midiOutputPinIndex));
 }
 
 AlxTransportModule* AlxTriggerModule::getTransportModule() const
@@ -460,11 +460,6 @@ AlxValue* AlxTriggerModule::modulatedValue (int parameterIndex, double position,
 double AlxTriggerModule::modulatedNumber (int parameterIndex, double position, double fallback) const
 {
     return modulation.numberAt (*this, getLFOGroupModule(), parameterIndex, position, fallback);
-}
-
-AlxPinBase* AlxTriggerModule::getPin (int index) const
-{
-    return getPinAt (index);
 }
 
 double AlxTriggerModule::intervalAt (double position) const

@@ -189,9 +189,6 @@ private:
     void scanTriggerTimes (double fromPosition, double toPosition, std::vector<double>& times,
                            std::vector<double>& intervals, std::size_t maxTriggers, juce::int64 maxWindows) const;
 
-    /** Pin index, or null before initialise. */
-    AlxPinBase* getPin (int index) const;
-
     /** The number of the interval in use at position, 0 when there is none. */
     double intervalAt (double position) const;
 

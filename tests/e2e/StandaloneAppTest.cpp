@@ -273,6 +273,17 @@ protected:
         return sized ? scale : 0.0;
     }
 
+    /** Starts the application and waits for its window at its natural size: the window and the
+        display's scale, or a fatal failure.
+    */
+    void startAtNaturalSize (Window& window, double& scale)
+    {
+        start();
+        ASSERT_NE ((window = waitForAppWindow()), 0u) << "no window appeared";
+        scale = waitForNaturalSize (window);
+        ASSERT_GT (scale, 0.0) << geometry (window);
+    }
+
     /** A click at a point of the editor (the window below its menu bar), at the display's scale. */
     void clickEditor (Window window, double scale, int x, int y)
     {
@@ -416,11 +427,9 @@ TEST_F (StandaloneApp, ComesBackWithTheSizeAndPlaceItWasClosedWith)
 
 TEST_F (StandaloneApp, StoresAnEditWhileItRuns)
 {
-    start();
     Window window = 0;
-    ASSERT_NE ((window = waitForAppWindow()), 0u) << "no window appeared";
-    const double scale = waitForNaturalSize (window);
-    ASSERT_GT (scale, 0.0) << geometry (window);
+    double scale = 0.0;
+    ASSERT_NO_FATAL_FAILURE (startAtNaturalSize (window, scale));
 
     // An edit: the "+" button of the trigger's step.
     clickEditor (window, scale, 254, 201);
@@ -489,11 +498,9 @@ class StandaloneAppSignal : public StandaloneApp, public ::testing::WithParamInt
 TEST_P (StandaloneAppSignal, StoresTheStateBeforeItEnds)
 {
     // The state of a session without changes, stored by the close button.
-    start();
     Window window = 0;
-    ASSERT_NE ((window = waitForAppWindow()), 0u) << "no window appeared";
-    const double scale = waitForNaturalSize (window);
-    ASSERT_GT (scale, 0.0) << geometry (window);
+    double scale = 0.0;
+    ASSERT_NO_FATAL_FAILURE (startAtNaturalSize (window, scale));
     sendClose (window);
     ASSERT_EQ (waitForExit (30s), 0);
     const auto unchanged = storedState();
@@ -501,9 +508,7 @@ TEST_P (StandaloneAppSignal, StoresTheStateBeforeItEnds)
 
     // A change that the state keeps and that is no parameter (so only the end stores it): the
     // help panel's fold button unfolds it, which widens the window.
-    start();
-    ASSERT_NE ((window = waitForAppWindow()), 0u);
-    ASSERT_GT (waitForNaturalSize (window), 0.0) << geometry (window);
+    ASSERT_NO_FATAL_FAILURE (startAtNaturalSize (window, scale));
     const int foldedWidth = geometry (window).width;
     clickEditor (window, scale, 326, 49);
     ASSERT_TRUE (waitFor ([&] { return geometry (window).width > foldedWidth; }, 10s)) << "the help panel did not unfold";

@@ -51,9 +51,7 @@ Render renderSong (Delivery delivery, const char* destination, double seconds)
 
     constexpr int blockSize = 512;
     SongPlayHead playHead;
-    filter->setPlayHead (&playHead);
-    filter->setRateAndBufferSizeDetails (playHead.sampleRate, blockSize);
-    filter->prepareToPlay (playHead.sampleRate, blockSize);
+    alxtest::prepareToPlayWith (*filter, playHead, blockSize);
 
     juce::AudioBuffer<float> audio (2, blockSize);
     juce::MidiBuffer midi;

@@ -70,9 +70,7 @@ Session playSession (const Setup& setup, bool everyModuleEveryBlock)
 
     constexpr int blockSize = 512;
     SongPlayHead playHead;
-    filter->setPlayHead (&playHead);
-    filter->setRateAndBufferSizeDetails (playHead.sampleRate, blockSize);
-    filter->prepareToPlay (playHead.sampleRate, blockSize);
+    alxtest::prepareToPlayWith (*filter, playHead, blockSize);
 
     const auto quietBefore = root->getNumQuietModuleBlocks();
     juce::AudioBuffer<float> audio (2, blockSize);

@@ -2,7 +2,7 @@
 
 #include "core/AlxParameter.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -31,6 +31,16 @@ public:
     double sampleRate = 48000.0;
     bool playing = true;
 };
+
+/** Host's thread: the processor plays with playHead (kept by the caller), prepared for blocks of
+    blockSize at the play head's rate.
+*/
+inline void prepareToPlayWith (juce::AudioProcessor& processor, SongPlayHead& playHead, int blockSize)
+{
+    processor.setPlayHead (&playHead);
+    processor.setRateAndBufferSizeDetails (playHead.sampleRate, blockSize);
+    processor.prepareToPlay (playHead.sampleRate, blockSize);
+}
 
 /** One MIDI event of a song: its block, its position in the block and its bytes. */
 struct SongEvent
