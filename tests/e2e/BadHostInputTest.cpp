@@ -17,7 +17,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 
 using alx::testhost::MidiEvent;
 using alx::testhost::PluginHost;
@@ -168,9 +167,6 @@ TEST_F (BadHostInput, MalformedEventsAreDroppedAndTheWellFormedOnesAroundThemPla
                                   "block " + std::to_string (b));
 
         played = hasNoteOn (result, 60);
-
-        // Time for the plug-in's message thread to deliver the transport's start.
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
     }
 
     EXPECT_TRUE (played) << "the well-formed note among the malformed ones is played";
@@ -205,9 +201,6 @@ TEST_F (BadHostInput, MidiEventsPlayWhateverTheirByteSizeSays)
         for (int key : keys)
             if (hasNoteOn (result, key))
                 heard.insert (key);
-
-        // Time for the plug-in's message thread to deliver the transport's start.
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
     }
 
     EXPECT_EQ (heard, keys) << "every held key is played, whatever its event's byteSize";
@@ -250,9 +243,6 @@ TEST_F (BadHostInput, ImpossibleTransportValuesNeverCrashStallOrMakeAudioThatIsN
                 host.setTimeInfo (info);
                 timedBlock ([&] { return host.process (blockSize, b == 0 ? chord : std::vector<MidiEvent> {}); },
                             source + ", " + c.what + ", block " + std::to_string (b), &inTime);
-
-                if (b < 8)
-                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
             }
 
             // Back to a sane host between the cases.
