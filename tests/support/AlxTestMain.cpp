@@ -53,6 +53,7 @@ int main (int argc, char** argv)
     // Before the framework opens its own connection to the display: top-level windows of its
     // own (popup menus, the standalone window) need the atoms a window manager makes.
     alxtest::internWindowManagerAtoms();
+    alxtest::ignoreXErrorsAsHostsDo();
 
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());

@@ -22,6 +22,13 @@ struct RecordingSink;
     connection kept open for the whole run. Nothing without a display; true when the atoms exist.
 */
 bool internWindowManagerAtoms();
+
+/** Xlib's own handler ends the process on any error, and a window that has just gone (a closed
+    dialog) can still be asked about by the framework's focus handling. Hosts, and the framework
+    in its standalone apps, install a handler that lets such errors pass; this installs one that
+    prints them and goes on. Call before the framework opens the display.
+*/
+void ignoreXErrorsAsHostsDo();
 } // namespace alxtest
 
 #include "core/AlxMessage.h"

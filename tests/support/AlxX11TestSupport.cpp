@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace alxtest
@@ -33,5 +34,22 @@ bool internWindowManagerAtoms()
 
     XSync (connection, False);
     return true;
+}
+
+namespace
+{
+    int reportAndIgnore (Display* display, XErrorEvent* event)
+    {
+        char text[128] = {};
+        XGetErrorText (display, event->error_code, text, (int) sizeof (text));
+        std::fprintf (stderr, "X error ignored: %s (request %d, resource 0x%lx)\n", text,
+                      (int) event->request_code, (unsigned long) event->resourceid);
+        return 0;
+    }
+} // namespace
+
+void ignoreXErrorsAsHostsDo()
+{
+    XSetErrorHandler (reportAndIgnore);
 }
 } // namespace alxtest
