@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,28 @@
 
 //==============================================================================
 // MIDI
+
+/** Audio thread. Adds events to a MIDI buffer exactly as juce::MidiBuffer::addEvent does (same
+    length rules, same place among events at the same position), but an event at or after every
+    event already in the buffer costs a plain append: addEvent walks the buffer from its start and
+    shifts its bytes for every event, and a block's events mostly come in time order. Other events
+    (earlier ones, system exclusive, meta, without a status byte) take addEvent itself.
+
+    While the writer lives, the buffer changes only through it. It allocates only when the buffer
+    lacks room, as addEvent does.
+*/
+class AlxMidiBufferWriter
+{
+public:
+    explicit AlxMidiBufferWriter (juce::MidiBuffer& buffer) noexcept;
+
+    void add (const void* data, int numBytes, int samplePosition);
+    void add (const juce::MidiMessage& message, int samplePosition);
+
+private:
+    juce::MidiBuffer& buffer;
+    int latestPosition; // no event in the buffer lies after it
+};
 
 /** Audio thread. Appends to dest, at the same sample positions, the events of source that lie
     before numSamples and are either system messages (status 0xF0 to 0xFF) or channel messages on

@@ -276,7 +276,7 @@ private:
     // What every block reads, together in the module; the levels (read only where an LFO
     // modulates) in a block of their own, so that the module stays small.
     AlxSnapshotAge age;
-    AlxModulatedSnapshot snapshots[numModulated];
-    AlxModulatedNumbers numbers[numModulated];
+    AlxModulatedSnapshot snapshots[(size_t) numModulated];
+    AlxModulatedNumbers numbers[(size_t) numModulated];
     std::unique_ptr<double[]> levels { new double[(size_t) numModulated * AlxModulatedNumbers::maxLevels] };
 };

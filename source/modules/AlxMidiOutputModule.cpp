@@ -244,32 +244,26 @@ void AlxMidiOutputModule::routeBlock (juce::MidiBuffer& block, juce::MidiBuffer&
     if (block.isEmpty())
         return;
 
-    // 5. Channel messages on the routing channel.
-    writeOnChannel (block, channelIndex);
-
-    // 6. The destination.
-    if (destinationIndex == destinations.notConnected)
-        return;
-
+    // 5. To the destination, channel messages on the routing channel.
     if (destinationIndex == destinations.host)
     {
-        host.addEvents (outputEvents, 0, -1, 0);
+        writeOnChannel (block, channelIndex, host);
     }
     else if (destinationIndex == destinations.synth)
     {
-        synth.addEvents (outputEvents, 0, -1, 0);
+        writeOnChannel (block, channelIndex, synth);
     }
     else if (destinationIndex >= destinations.firstDevice)
     {
+        outputEvents.clear();
+        writeOnChannel (block, channelIndex, outputEvents);
         sendToDevice (*destinationName, outputEvents, numSamples);
-        host.clear();
-        synth.clear();
     }
 }
 
-void AlxMidiOutputModule::writeOnChannel (const juce::MidiBuffer& block, int channelIndex)
+void AlxMidiOutputModule::writeOnChannel (const juce::MidiBuffer& block, int channelIndex, juce::MidiBuffer& out)
 {
-    outputEvents.clear();
+    AlxMidiBufferWriter writer (out);
 
     for (const auto metadata : block)
     {
@@ -278,14 +272,14 @@ void AlxMidiOutputModule::writeOnChannel (const juce::MidiBuffer& block, int cha
         // System messages (0xf0 .. 0xff) pass unchanged; a channel message is at most 3 bytes.
         if ((status & 0xf0) == 0xf0 || metadata.numBytes > 3 || metadata.numBytes <= 0)
         {
-            outputEvents.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+            writer.add (metadata.data, metadata.numBytes, metadata.samplePosition);
             continue;
         }
 
         juce::uint8 bytes[3] = {};
         std::copy (metadata.data, metadata.data + metadata.numBytes, bytes);
         bytes[0] = (juce::uint8) ((status & 0xf0) | (channelIndex & 0x0f));
-        outputEvents.addEvent (bytes, metadata.numBytes, metadata.samplePosition);
+        writer.add (bytes, metadata.numBytes, metadata.samplePosition);
     }
 }
 

@@ -107,7 +107,7 @@ private:
 
     void collectInput (const juce::MidiBuffer& input, int numSamples);
     void takeDueEvents (int numSamples);
-    void writeOnChannel (const juce::MidiBuffer& block, int channelIndex);
+    void writeOnChannel (const juce::MidiBuffer& block, int channelIndex, juce::MidiBuffer& out);
     void forgetRouting();
 
     bool resetAfterThisBlock = false;

@@ -3,6 +3,7 @@
 #include "modules/AlxMidiInputDomains.h"
 #include "modules/AlxMidiInputGroupModule.h"
 #include "core/AlxArchive.h"
+#include "core/AlxUtilities.h"
 
 #include "AlxEmbeddedArchives.h"
 
@@ -100,6 +101,8 @@ const juce::MidiMessageSequence* AlxMidiSequencer::findTrack (int fileIndex, int
 void AlxMidiSequencer::addEvents (const juce::MidiMessageSequence& track, int first, double lastTick,
                                   double startTick, double tickShift, double samplesPerQuarter, juce::MidiBuffer& out)
 {
+    AlxMidiBufferWriter writer (out);
+
     for (int i = first; i < track.getNumEvents(); ++i)
     {
         const auto& message = track.getEventPointer (i)->message;
@@ -115,7 +118,7 @@ void AlxMidiSequencer::addEvents (const juce::MidiMessageSequence& track, int fi
 
         // Whole ticks after the block's start, then samples, the fraction dropped.
         const auto offset = (int) (std::floor (tick - startTick + tickShift) * samplesPerQuarter / ticksPerQuarterNote);
-        out.addEvent (message.getRawData(), message.getRawDataSize(), offset);
+        writer.add (message, offset);
     }
 }
 

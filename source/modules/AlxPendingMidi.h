@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/AlxUtilities.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -70,8 +72,10 @@ public:
         const auto firstLater = std::lower_bound (events.begin(), events.end(), numSamples,
                                                   [] (const Short& s, int p) { return s.position < p; });
 
+        AlxMidiBufferWriter writer (due);
+
         for (auto i = events.begin(); i != firstLater; ++i)
-            due.addEvent (i->bytes, i->size, i->position);
+            writer.add (i->bytes, i->size, i->position);
 
         events.erase (events.begin(), firstLater);
 
@@ -86,7 +90,7 @@ public:
         for (const auto m : longEvents)
         {
             if (m.samplePosition < numSamples)
-                due.addEvent (m.data, m.numBytes, m.samplePosition);
+                writer.add (m.data, m.numBytes, m.samplePosition);
             else
                 laterLongEvents.addEvent (m.data, m.numBytes, m.samplePosition - numSamples);
         }

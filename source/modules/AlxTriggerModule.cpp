@@ -7,6 +7,7 @@
 #include "modules/AlxMidiInputModule.h"
 #include "modules/AlxTransportModule.h"
 #include "core/AlxModuleId.h"
+#include "core/AlxUtilities.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,6 +96,19 @@ AlxTriggerModule::~AlxTriggerModule()
     // The base deletes the parameter sets, then the domain set.
     if (isInitialised())
         removeParameterSink (this, false);
+}
+
+void AlxTriggerModule::connect()
+{
+    auto* keyboardPin = getKeyboardPin();
+    heldNotes.listenTo (keyboardPin != nullptr ? keyboardPin->getFirstObject() : nullptr);
+    AlxModule::connect();
+}
+
+void AlxTriggerModule::disconnect()
+{
+    heldNotes.listenTo (nullptr);
+    AlxModule::disconnect();
 }
 
 void AlxTriggerModule::initialise()
@@ -245,7 +259,8 @@ void AlxTriggerModule::generateTriggers (const juce::MidiKeyboardState& heldKeys
 
     // 5., 6. Each trigger plays the shaped chord. The held keys do not change within a block.
     const float velocityScale = 0.5f * inputVelocity + 0.5f;
-    const auto keys = AlxNoteSet::fromKeyboard (heldKeys);
+    heldNotes.refresh (heldKeys);
+    const auto& keys = heldNotes.onAnyChannel();
 
     for (size_t i = 0; i < triggerTimes.size(); ++i)
     {
@@ -272,7 +287,7 @@ void AlxTriggerModule::generateTriggers (const juce::MidiKeyboardState& heldKeys
 
     // 7. A key pressed just after a trigger that found no notes.
     if (! notesEmitted)
-        catchUpLateKeys (keys, ! AlxNoteSet::fromKeyboard (heldKeys, 1).isEmpty(), out, blockStartSample, transport->sampleRate);
+        catchUpLateKeys (keys, ! heldNotes.onChannel1().isEmpty(), out, blockStartSample, transport->sampleRate);
 
     // 8. The status views refresh once per block with triggers.
     if (! triggerTimes.empty())
@@ -313,11 +328,22 @@ void AlxTriggerModule::emitNotes (const AlxNoteSet& chord, float velocity, juce:
 
     if (length > 0)
     {
-        chord.forEach ([&] (int note)
-                       {
-                           out.addEvent (juce::MidiMessage::noteOn (1, note, velocity), offset);
-                           out.addEvent (juce::MidiMessage::noteOff (1, note, (juce::uint8) 0), noteOffPosition);
-                       });
+        AlxMidiBufferWriter writer (out);
+        auto noteOn = [&] (int note) { writer.add (juce::MidiMessage::noteOn (1, note, velocity), offset); };
+        auto noteOff = [&] (int note) { writer.add (juce::MidiMessage::noteOff (1, note, (juce::uint8) 0), noteOffPosition); };
+
+        // Note by note, each note-on followed by its note-off. Where the note-offs lie after the
+        // note-ons, all note-ons first and then all note-offs fill the buffer the same (in time
+        // order, each event after those already at its position) with appends only.
+        if (noteOffPosition > offset)
+        {
+            chord.forEach (noteOn);
+            chord.forEach (noteOff);
+        }
+        else
+        {
+            chord.forEach ([&] (int note) { noteOn (note); noteOff (note); });
+        }
     }
 
     if (emitted != nullptr)

@@ -86,6 +86,12 @@ public:
     */
     void initialise() override;
 
+    /** Message thread, callback lock held (the root's wiring): listens to the held keys of the
+        keyboard pin's cable from now on, or to none.
+    */
+    void connect() override;
+    void disconnect() override;
+
     /** Host's thread, outside blocks: forgets the latest trigger and reserves the output's
         capacity. Does not mark the module prepared (it has no children).
     */
@@ -230,6 +236,7 @@ private:
 
     // Scratch of the block path, reused so that a block allocates nothing.
     std::vector<double> triggerTimes, triggerIntervals;
+    AlxHeldKeys heldNotes; // the keyboard pin's notes, read again after a key changed
 
     // The step interval, velocity and gate, and the block's view of them.
     AlxMidiInputModule* velocitySource = nullptr; // the input whose last velocity scales the triggers

@@ -49,6 +49,49 @@ std::vector<Event> eventsOf (const juce::MidiBuffer& buffer)
 } // namespace
 
 //==============================================================================
+TEST (AlxMidiBufferWriter, FillsTheBufferByteForByteAsAddEventDoes)
+{
+    // Runs of events mostly in time order with jumps back, over buffers that already hold
+    // events; every kind of first byte, lengths short and long, positions equal and negative.
+    juce::Random random (1907);
+
+    for (int round = 0; round < 500; ++round)
+    {
+        juce::MidiBuffer expected, actual;
+
+        for (int i = random.nextInt (4); --i >= 0;)
+        {
+            const juce::uint8 noteOn[] = { 0x91, (juce::uint8) random.nextInt (128), 100 };
+            const int position = random.nextInt (64);
+            expected.addEvent (noteOn, 3, position);
+            actual.addEvent (noteOn, 3, position);
+        }
+
+        AlxMidiBufferWriter writer (actual);
+        int position = random.nextInt (40) - 8;
+
+        for (int i = random.nextInt (24); --i >= 0;)
+        {
+            position += random.nextInt (10) < 8 ? random.nextInt (3) : -random.nextInt (20);
+
+            juce::uint8 bytes[8];
+            bytes[0] = (juce::uint8) random.nextInt (256);
+
+            for (int b = 1; b < (int) sizeof (bytes); ++b)
+                bytes[b] = (juce::uint8) (random.nextInt (8) == 0 ? 0xf7 : random.nextInt (128));
+
+            const int numBytes = random.nextInt ((int) sizeof (bytes) + 1);
+            expected.addEvent (bytes, numBytes, position);
+            writer.add (bytes, numBytes, position);
+        }
+
+        ASSERT_EQ (std::vector<juce::uint8> (actual.data.begin(), actual.data.end()),
+                   std::vector<juce::uint8> (expected.data.begin(), expected.data.end()))
+            << "round " << round;
+    }
+}
+
+//==============================================================================
 TEST (AlxAllNotesOffAllChannels, AddsAllNotesOffForChannelsOneToSixteenInOrderAtSampleZero)
 {
     auto buffer = makeBuffer ({ { 5, { 0x90, 60, 100 } } });

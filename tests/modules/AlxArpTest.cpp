@@ -362,6 +362,51 @@ TEST (AlxNoteSet, HoldsEveryNoteOnceInAscendingOrderAndIgnoresTheOutOfRange)
     EXPECT_EQ (notesOn (AlxNoteSet::fromKeyboard (keyboard, 1)), (std::vector<int> { 60 }));
 }
 
+TEST (AlxHeldKeys, FollowsEveryChangeOfTheKeyboardItListensToAndReadsAnyOtherEveryTime)
+{
+    juce::MidiKeyboardState listened, other;
+    AlxHeldKeys held;
+    held.listenTo (&listened);
+
+    auto expectHeld = [&held] (const juce::MidiKeyboardState& keyboard, std::vector<int> any, std::vector<int> channel1,
+                               const char* after)
+    {
+        held.refresh (keyboard);
+        EXPECT_EQ (notesOn (held.onAnyChannel()), any) << after;
+        EXPECT_EQ (notesOn (held.onChannel1()), channel1) << after;
+    };
+
+    listened.noteOn (2, 61, 1.0f); // before the first refresh
+    expectHeld (listened, { 61 }, {}, "a key pressed before listening was read");
+
+    listened.noteOn (1, 60, 1.0f);
+    expectHeld (listened, { 60, 61 }, { 60 }, "note-on");
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOff (2, 61), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 90), 1);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 0), 2); // a note-off
+    listened.processNextMidiBuffer (midi, 0, 3, false);
+    expectHeld (listened, { 72 }, { 72 }, "the block's MIDI");
+
+    // Another keyboard is read as it is, and so is the listened one again afterwards.
+    other.noteOn (5, 40, 1.0f);
+    expectHeld (other, { 40 }, {}, "another keyboard");
+    other.noteOn (1, 41, 1.0f);
+    expectHeld (other, { 40, 41 }, { 41 }, "another keyboard, changed");
+    expectHeld (listened, { 72 }, { 72 }, "back to the listened keyboard");
+
+    listened.allNotesOff (0);
+    expectHeld (listened, {}, {}, "all notes off");
+
+    // Listening to the other keyboard: what changed on it meanwhile is read.
+    other.noteOff (5, 40, 0.0f);
+    held.listenTo (&other);
+    expectHeld (other, { 41 }, { 41 }, "listening to the other keyboard");
+    other.noteOn (16, 127, 1.0f);
+    expectHeld (other, { 41, 127 }, { 41 }, "a change on the newly listened keyboard");
+}
+
 //==============================================================================
 TEST (AlxArpModulation, AnLFOOnModArpPlaysTheChordAsAnArpeggio)
 {
