@@ -29,9 +29,9 @@ AlxQuorvantineModule::AlxQuorvantineModule (AlxModuleContainer* c, DeviceLayers 
     : AlxModule (c, AlxModuleId::root, {}),
       keyboardCable (new juce::MidiKeyboardState(), true),
       hostMidiCable (new juce::MidiBuffer(), true),
-      inputMidiCable (new juce::MidiBuffer(), true),
-      triggerMidiCable (new juce::MidiBuffer(), true),
-      synthMidiCable (new juce::MidiBuffer(), true),
+      inputMidiCable (&inputMidi, false),
+      triggerMidiCable (&triggerMidi, false),
+      synthMidiCable (&synthMidi, false),
       hostAudioCable (new juce::AudioBuffer<float> (2, 512), true),
       deviceLayers (std::move (layers))
 {

@@ -33,8 +33,9 @@ class AlxTriggerModule;
                      began, a module that said after its last block that the next one would do
                      nothing (with what this block brings) is not run.
 
-    Cables (owned):  keyboardCable, hostMidiCable, inputMidiCable, triggerMidiCable,
-                     synthMidiCable, hostAudioCable (2 x 512 until the host lends its buffers)
+    Cables:          keyboardCable, hostMidiCable, hostAudioCable (owned; the host lends its
+                     buffers to the last two in its blocks), inputMidiCable, triggerMidiCable,
+                     synthMidiCable (carrying buffers of the root's own)
 
     Identity: type name "quorvantine", type code "ZK04", version 1.9.20220726.1.
 */
@@ -138,6 +139,10 @@ private:
 
     /** A cable with a buffer that holds no event. */
     static bool carriesNothing (const AlxMidiCable& cable);
+
+    // What the MIDI cables between the modules carry, inside the root rather than each on its
+    // own on the heap: a block reads them all.
+    juce::MidiBuffer inputMidi, triggerMidi, synthMidi;
 
     AlxMidiKeyboardCable keyboardCable;
     AlxMidiCable hostMidiCable;

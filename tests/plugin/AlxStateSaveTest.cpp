@@ -90,12 +90,12 @@ class SeamRoot : public AlxQuorvantineModule
 public:
     using AlxQuorvantineModule::AlxQuorvantineModule;
 
-    std::unique_ptr<juce::XmlElement> createExtensionXml (bool currentProgramOnly, int programIndex) const override
+    std::unique_ptr<juce::XmlElement> createExtensionXml (bool currentProgramOnly, int program) const override
     {
         if (whileWriting)
             whileWriting();
 
-        return AlxQuorvantineModule::createExtensionXml (currentProgramOnly, programIndex);
+        return AlxQuorvantineModule::createExtensionXml (currentProgramOnly, program);
     }
 
     std::function<void()> whileWriting;
