@@ -140,7 +140,7 @@ void AlxTransportModule::updatePosition()
 {
     takeTimingEdits();
 
-    PositionInfo info; // tempo 120, 4/4, everything else at its default
+    PositionInfo info = defaultPositionInfo;
     fetchPositionInfo (info);
     storePositionInfo (info);
 }
@@ -280,7 +280,7 @@ bool AlxTransportModule::readHostPosition (PositionInfo& info) const
         return false;
 
     // Unreported fields keep their defaults: tempo 120, 4/4, position 0.
-    info = PositionInfo {};
+    info = defaultPositionInfo;
 
     if (const auto signature = position->getTimeSignature())
     {

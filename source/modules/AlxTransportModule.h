@@ -210,6 +210,10 @@ public:
     */
     PositionInfo positionInfo;
 
+    // Tempo 120, 4/4, everything else at its default: copied from here, a block reads no
+    // constants from elsewhere in the plug-in to build it.
+    const PositionInfo defaultPositionInfo {};
+
     /** Internal song position in samples: zeroed by start and rewind, by the host starting while
         Armed, by tempo and time-signature changes and by prepareToPlay; advanced by the root
         after every processed block; set by the MIDI input module from song position and clock.
