@@ -103,6 +103,12 @@ void AlxLFO::sampleCurve (double from, double to, double step, std::vector<doubl
 double AlxLFO::getOutput (double v, double x) const
 {
     const double a = clampUnit (v * level + dcOffset);
+
+    // Without deviation the noise adds a zero, which changes no value but a zero's sign: the
+    // noise table (a page of its own) is read only where that could matter.
+    if (deviation == 0.0 && a != 0.0)
+        return a;
+
     return clampUnit (a + (getNoise (x) - 0.5) * deviation * 1.5);
 }
 

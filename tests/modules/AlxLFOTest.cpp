@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -400,9 +404,28 @@ TEST (AlxLFO, AddsNoiseThatHoldsForOneTablePointAndRepeatsEvery1021Points)
     EXPECT_EQ (lowest, 0.0);
     EXPECT_EQ (highest, 1.0);
 
-    // Without deviation the noise has no effect.
+    // Without deviation the noise has no effect: the output is the full formula's to the bit, the
+    // sign of a zero included (the noise's sign decides it), whether or not the noise is read.
     engine->setDeviation (0.0);
     EXPECT_DOUBLE_EQ (engine->getValue (0.37), 0.5);
+
+    auto bits = [] (double d) { std::uint64_t b; std::memcpy (&b, &d, sizeof b); return b; };
+
+    for (const double dcOffset : { 0.0, -0.0, 0.25 })
+    {
+        engine->setDCOffset (dcOffset);
+
+        for (const double v : { -0.0, 0.0, 0.25, 1.0, -1.0, 3.0, std::numeric_limits<double>::quiet_NaN() })
+        {
+            for (int p = 0; p < 64; ++p)
+            {
+                const double x = (p + 0.5) * pointLength;
+                const double a = juce::jlimit (0.0, 1.0, v * 0.5 + dcOffset);
+                const double expected = juce::jlimit (0.0, 1.0, a + (engine->getNoise (x) - 0.5) * 0.0 * 1.5);
+                EXPECT_EQ (bits (engine->getOutput (v, x)), bits (expected)) << "offset " << dcOffset << ", v " << v << ", point " << p;
+            }
+        }
+    }
 
     // Another seed gives other noise.
     auto other = makeEngine (s, 43);
