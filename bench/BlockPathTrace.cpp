@@ -9,6 +9,7 @@
 // CONFIGURATION: emptyPlugin, hostRouted, synthRouted, factoryDefault or stopped (see
 // AlxPatternRig.h). ALX_BENCH_PLUGIN names another build of the plug-in to play.
 
+#include "AlxBenchPlugin.h"
 #include "AlxPatternRig.h"
 
 #include <algorithm>
@@ -22,10 +23,6 @@
  #include <valgrind/callgrind.h>
 #else
  #define CALLGRIND_ZERO_STATS
-#endif
-
-#ifndef ALX_PLUGIN_SO_PATH
- #error "ALX_PLUGIN_SO_PATH must be defined as the path of the built VST 2 plug-in"
 #endif
 
 #ifndef ALX_YARDSTICK_SO_PATH
@@ -58,10 +55,7 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    const char* other = std::getenv ("ALX_BENCH_PLUGIN");
-    const char* path = chosen->configuration == Configuration::emptyPlugin ? ALX_YARDSTICK_SO_PATH
-                       : other != nullptr && *other != 0               ? other
-                                                                       : ALX_PLUGIN_SO_PATH;
+    const char* path = chosen->configuration == Configuration::emptyPlugin ? ALX_YARDSTICK_SO_PATH : alx::bench::pluginPath();
     const auto rig = alx::bench::startConfiguration (chosen->configuration, path);
 
     if (! rig->error.empty())

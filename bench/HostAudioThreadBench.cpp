@@ -14,6 +14,7 @@
 //
 // ALX_BENCH_PLUGIN, when set, names another .so to measure (an older build, for comparison).
 
+#include "AlxBenchPlugin.h"
 #include "alx/testhost/PluginHost.h"
 #include "support/AlxAllocationCounter.h"
 
@@ -32,14 +33,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
-
-#ifndef ALX_PLUGIN_SO_PATH
- #error "ALX_PLUGIN_SO_PATH must be defined as the path of the built VST 2 plug-in"
-#endif
 
 //==============================================================================
 // Counting what the audio thread asks of the system: the C library's wrappers that the plug-in
@@ -129,18 +127,13 @@ namespace
 {
 using alx::testhost::PluginHost;
 namespace vst2 = alx::testhost::vst2;
+using alx::bench::pluginPath;
 using Clock = std::chrono::steady_clock;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 64;
 constexpr double bpm = 120.0;
 constexpr int numSaves = 40;
-
-const char* pluginPath()
-{
-    const char* other = std::getenv ("ALX_BENCH_PLUGIN");
-    return other != nullptr && *other != 0 ? other : ALX_PLUGIN_SO_PATH;
-}
 
 double milliseconds (Clock::duration d) { return std::chrono::duration<double, std::milli> (d).count(); }
 
@@ -320,8 +313,11 @@ void hostAutomationOnAudioThread (benchmark::State& state)
 
     events.list.numEvents = 4;
 
+    // The list's pointers run on past its declared array into the room after it.
+    auto** slots = reinterpret_cast<vst2::VstEvent**> (reinterpret_cast<char*> (&events) + offsetof (vst2::VstEvents, events));
+
     for (int i = 0; i < 4; ++i)
-        events.list.events[i] = reinterpret_cast<vst2::VstEvent*> (&notes[i]);
+        slots[i] = reinterpret_cast<vst2::VstEvent*> (&notes[i]);
 
     const int numParameters = effect->numParams;
     long long blocksCounted = 0, allocations = 0, waits = 0;

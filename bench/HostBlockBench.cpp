@@ -4,15 +4,12 @@
 // Arg 0: no transport (the host answers audioMasterGetTime with null).
 // Arg 1: transport playing at 120 bpm, advanced by the block each time.
 
+#include "AlxBenchPlugin.h"
 #include "alx/testhost/PluginHost.h"
 
 #include <benchmark/benchmark.h>
 
 #include <vector>
-
-#ifndef ALX_PLUGIN_SO_PATH
- #error "ALX_PLUGIN_SO_PATH must be defined as the path of the built VST 2 plug-in"
-#endif
 
 namespace
 {
@@ -29,7 +26,7 @@ namespace
 
         PluginHost host;
 
-        if (! host.load (ALX_PLUGIN_SO_PATH))
+        if (! host.load (alx::bench::pluginPath()))
         {
             state.SkipWithError (host.getLastError().c_str());
             return;

@@ -24,6 +24,7 @@
 // Run a Release build for figures: build/release/bench/alx_host_cold_block_bench. The environment
 // variable ALX_BENCH_PLUGIN names another build of the plug-in to measure instead.
 
+#include "AlxBenchPlugin.h"
 #include "AlxPatternRig.h"
 
 #include <benchmark/benchmark.h>
@@ -33,10 +34,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
-
-#ifndef ALX_PLUGIN_SO_PATH
- #error "ALX_PLUGIN_SO_PATH must be defined as the path of the built VST 2 plug-in"
-#endif
 
 #ifndef ALX_YARDSTICK_SO_PATH
  #error "ALX_YARDSTICK_SO_PATH must be defined as the path of the empty VST 2 plug-in"
@@ -53,13 +50,6 @@ enum Mode
 };
 
 constexpr int blocksPerMode[] = { 4000, 600 };
-
-/** The built plug-in, or the one that ALX_BENCH_PLUGIN names (another build to compare with). */
-const char* pluginPath()
-{
-    const char* path = std::getenv ("ALX_BENCH_PLUGIN");
-    return path != nullptr && *path != 0 ? path : ALX_PLUGIN_SO_PATH;
-}
 
 /** Evicts the caches: a walk over a buffer of twice the last-level cache. */
 void evictCaches()

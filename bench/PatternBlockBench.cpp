@@ -12,15 +12,12 @@
 // Counter budget_percent: the share of the block's real-time duration (10.7 ms).
 // Run a Release build for figures: build/release/bench/alx_host_block_bench --benchmark_filter=pattern\|synth
 
+#include "AlxBenchPlugin.h"
 #include "AlxPatternRig.h"
 
 #include <benchmark/benchmark.h>
 
 #include <vector>
-
-#ifndef ALX_PLUGIN_SO_PATH
- #error "ALX_PLUGIN_SO_PATH must be defined as the path of the built VST 2 plug-in"
-#endif
 
 namespace
 {
@@ -36,7 +33,7 @@ void reportBudget (benchmark::State& state, double seconds, double blocks)
 //==============================================================================
 void patternBlockMean (benchmark::State& state)
 {
-    PatternRig rig (ALX_PLUGIN_SO_PATH, PatternRig::Routing::hostToHost);
+    PatternRig rig (pluginPath(), PatternRig::Routing::hostToHost);
     rig.playBusyPattern ("1/32");
 
     if (! rig.error.empty())
@@ -62,7 +59,7 @@ void patternBlockMean (benchmark::State& state)
 
 void patternStepBlock (benchmark::State& state)
 {
-    PatternRig rig (ALX_PLUGIN_SO_PATH, PatternRig::Routing::hostToHost);
+    PatternRig rig (pluginPath(), PatternRig::Routing::hostToHost);
     rig.playBusyPattern ("1/32");
 
     if (! rig.error.empty())
@@ -94,7 +91,7 @@ void patternStepBlock (benchmark::State& state)
 
 void synthBlock16Voices (benchmark::State& state)
 {
-    PatternRig rig (ALX_PLUGIN_SO_PATH, PatternRig::Routing::hostToBuiltInSynth);
+    PatternRig rig (pluginPath(), PatternRig::Routing::hostToBuiltInSynth);
 
     // One step every two whole notes (four seconds), each note held for the whole step.
     rig.choose ("Step", "2");

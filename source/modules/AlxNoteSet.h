@@ -116,19 +116,8 @@ public:
 
         seen = count;
         readFrom = &keyboard;
-        anyChannel.clear();
-        channel1.clear();
-
-        for (int note = 0; note < AlxNoteSet::numNotes; ++note)
-        {
-            if (keyboard.isNoteOnForChannels (0xffff, note))
-            {
-                anyChannel.add (note);
-
-                if (keyboard.isNoteOnForChannels (1, note))
-                    channel1.add (note);
-            }
-        }
+        anyChannel = AlxNoteSet::fromKeyboard (keyboard);
+        channel1 = AlxNoteSet::fromKeyboard (keyboard, 1);
     }
 
     /** As of the latest refresh. */
