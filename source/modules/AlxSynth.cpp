@@ -6,6 +6,10 @@
 #include <cmath>
 #include <limits>
 
+#if JUCE_USE_SSE_INTRINSICS
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
 /** The frequency of a MIDI note in equal temperament, A4 (note 69) = 440 Hz. */
@@ -118,75 +122,156 @@ void AlxSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& output, int sta
         return;
 
     const auto& data = *sound->getSampleData();
-    const float* inLeft = data.getReadPointer (0);
-    const float* inRight = data.getNumChannels() > 1 ? data.getReadPointer (1) : nullptr;
+    const Source source { data.getReadPointer (0), data.getNumChannels() > 1 ? data.getReadPointer (1) : nullptr,
+                          (double) sound->getLengthInSamples(), sound->isLooping() };
     float* outLeft = output.getWritePointer (0, startSample);
     float* outRight = output.getNumChannels() > 1 ? output.getWritePointer (1, startSample) : nullptr;
-    const double length = sound->getLengthInSamples();
 
     for (int i = 0; i < numSamples; ++i)
     {
-        // 1. Linear interpolation between the two source samples around the read position.
-        const int p = (int) readPosition;
-        const float a = (float) (readPosition - p);
-        float left = inLeft[p] * (1.0f - a) + inLeft[p + 1] * a;
-        float right = inRight != nullptr ? inRight[p] * (1.0f - a) + inRight[p + 1] * a : left;
-
-        // 2. Velocity.
-        left *= leftGain;
-        right *= rightGain;
-
-        // 3. Envelope; the sample at which the release reaches 0 is not written.
-        if (inAttack)
+        // At a held level (neither attack nor release) into two outputs, four samples at a time up
+        // to the sound's end; then, or otherwise, one sample.
+        if (! inAttack && ! inRelease && outRight != nullptr)
         {
-            left *= envelopeLevel;
-            right *= envelopeLevel;
-            envelopeLevel += attackStep;
+            i += renderHeldRun (source, outLeft + i, outRight + i, numSamples - i);
 
-            if (envelopeLevel >= 1.0f)
-            {
-                envelopeLevel = 1.0f;
-                inAttack = false;
-            }
-        }
-        else if (inRelease)
-        {
-            left *= envelopeLevel;
-            right *= envelopeLevel;
-            envelopeLevel += releaseStep;
-
-            if (envelopeLevel <= 0.0f)
-            {
-                stopNote (0.0f, false);
+            if (i == numSamples)
                 return;
-            }
         }
 
-        // 4. Output.
-        if (outRight != nullptr)
-        {
-            outLeft[i] += left;
-            outRight[i] += right;
-        }
-        else
-        {
-            outLeft[i] += (left + right) * 0.5f;
-        }
+        if (! renderSample (source, outLeft + i, outRight != nullptr ? outRight + i : nullptr))
+            return; // the voice ended
+    }
+}
 
-        // 5. Advance; a looping sound starts again at exactly 0, any other one ends.
-        readPosition += playbackRatio;
+bool AlxSamplerVoice::renderSample (const Source& source, float* outLeft, float* outRight)
+{
+    // 1. Linear interpolation between the two source samples around the read position.
+    const int p = (int) readPosition;
+    const float a = (float) (readPosition - p);
+    float left = source.left[p] * (1.0f - a) + source.left[p + 1] * a;
+    float right = source.right != nullptr ? source.right[p] * (1.0f - a) + source.right[p + 1] * a : left;
 
-        if (readPosition > length)
+    // 2. Velocity.
+    left *= leftGain;
+    right *= rightGain;
+
+    // 3. Envelope; the sample at which the release reaches 0 is not written.
+    if (inAttack)
+    {
+        left *= envelopeLevel;
+        right *= envelopeLevel;
+        envelopeLevel += attackStep;
+
+        if (envelopeLevel >= 1.0f)
         {
-            if (! sound->isLooping())
-            {
-                stopNote (0.0f, false);
-                return;
-            }
-
-            readPosition = 0.0;
+            envelopeLevel = 1.0f;
+            inAttack = false;
         }
     }
+    else if (inRelease)
+    {
+        left *= envelopeLevel;
+        right *= envelopeLevel;
+        envelopeLevel += releaseStep;
+
+        if (envelopeLevel <= 0.0f)
+        {
+            stopNote (0.0f, false);
+            return false;
+        }
+    }
+
+    // 4. Output.
+    if (outRight != nullptr)
+    {
+        *outLeft += left;
+        *outRight += right;
+    }
+    else
+    {
+        *outLeft += (left + right) * 0.5f;
+    }
+
+    // 5. Advance; a looping sound starts again at exactly 0, any other one ends.
+    readPosition += playbackRatio;
+
+    if (readPosition > source.length)
+    {
+        if (! source.looping)
+        {
+            stopNote (0.0f, false);
+            return false;
+        }
+
+        readPosition = 0.0;
+    }
+
+    return true;
+}
+
+int AlxSamplerVoice::renderHeldRun (const Source& source, float* outLeft, float* outRight, int maxSamples)
+{
+    // The operations of renderSample at a held level, four samples at once and in the same
+    // order: the same result to the bit. A one-channel sound feeds both outputs.
+    int k = 0;
+
+#if JUCE_USE_SSE_INTRINSICS
+    const float* inRight = source.right != nullptr ? source.right : source.left;
+    const __m128 one = _mm_set1_ps (1.0f);
+    const __m128 gainLeft = _mm_set1_ps (leftGain);
+    const __m128 gainRight = _mm_set1_ps (rightGain);
+    double position = readPosition;
+
+    for (; k + 4 <= maxSamples; k += 4)
+    {
+        // 1. Four read positions, each the previous one plus the ratio. Positions only grow (the
+        //    ratio is above 0): when the one after the fourth is not past the sound's end, none is;
+        //    otherwise the end is left to one sample at a time.
+        const double p1 = position + playbackRatio;
+        const double p2 = p1 + playbackRatio;
+        const double p3 = p2 + playbackRatio;
+        const double next = p3 + playbackRatio;
+
+        if (next > source.length)
+            break;
+
+        // 2. The source samples before them and the distances past those.
+        const __m128d positions01 = _mm_set_pd (p1, position);
+        const __m128d positions23 = _mm_set_pd (p3, p2);
+        const __m128i index01 = _mm_cvttpd_epi32 (positions01);
+        const __m128i index23 = _mm_cvttpd_epi32 (positions23);
+        const __m128 a = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sub_pd (positions01, _mm_cvtepi32_pd (index01))),
+                                        _mm_cvtpd_ps (_mm_sub_pd (positions23, _mm_cvtepi32_pd (index23))));
+        const __m128 oneMinusA = _mm_sub_ps (one, a);
+        const int p[4] = { _mm_cvtsi128_si32 (index01), _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index01, 1)),
+                           _mm_cvtsi128_si32 (index23), _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index23, 1)) };
+
+        // 3. in[p] * (1 - a) + in[p + 1] * a, times the velocity's gain, added to the output.
+        const auto addChannel = [&] (const float* in, __m128 gain, float* out)
+        {
+            const __m128 pairs01 = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), (const __m64*) (in + p[0])),
+                                                 (const __m64*) (in + p[1]));
+            const __m128 pairs23 = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), (const __m64*) (in + p[2])),
+                                                 (const __m64*) (in + p[3]));
+            const __m128 before = _mm_shuffle_ps (pairs01, pairs23, _MM_SHUFFLE (2, 0, 2, 0));
+            const __m128 after = _mm_shuffle_ps (pairs01, pairs23, _MM_SHUFFLE (3, 1, 3, 1));
+            const __m128 value = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (before, oneMinusA), _mm_mul_ps (after, a)), gain);
+            _mm_storeu_ps (out + k, _mm_add_ps (_mm_loadu_ps (out + k), value));
+        };
+
+        addChannel (source.left, gainLeft, outLeft);
+        addChannel (inRight, gainRight, outRight);
+
+        position = next;
+    }
+
+    readPosition = position;
+#else
+    juce::ignoreUnused (source, outLeft, outRight, maxSamples);
+#endif
+
+    return k;
 }
 
 //==============================================================================

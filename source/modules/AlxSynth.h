@@ -118,6 +118,23 @@ public:
     bool isInRelease() const noexcept { return inRelease; }
 
 private:
+    /** The sound being played: its channels (right is null for a one-channel sound). */
+    struct Source
+    {
+        const float* left;
+        const float* right;
+        double length;
+        bool looping;
+    };
+
+    /** Audio thread. renderSample writes one sample, with the envelope, and returns false once
+        the voice has ended. renderHeldRun writes whole groups of four samples at the held level
+        into two outputs, up to maxSamples and not past the sound's end, and returns how many it
+        wrote (0 where SSE is not available).
+    */
+    bool renderSample (const Source& source, float* outLeft, float* outRight);
+    int renderHeldRun (const Source& source, float* outLeft, float* outRight, int maxSamples);
+
     double playbackRatio = 0.0;
     double readPosition = 0.0;
     float leftGain = 0.0f;

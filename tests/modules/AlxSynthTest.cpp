@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -616,6 +617,78 @@ TEST (AlxSamplerVoice, ANonLoopingSoundEndsPastItsLengthAndALoopingOneWrapsToExa
         EXPECT_EQ (samplesOf (rig.render (1), 0), std::vector<float> { 0.5f });
         EXPECT_TRUE (rig.voice().isVoiceActive());
     }
+}
+
+TEST (AlxSamplerVoice, RendersABlockToTheBitAsOneSampleAtATime)
+{
+    // Seeded sounds short enough that blocks pass their end: one or two channels, any rates and
+    // notes, with and without attack, release and looping, a note-off within the block, into one
+    // or two output channels that already hold sound, from a start sample on. A whole block must
+    // equal the same block rendered one sample per call.
+    juce::Random random (20261213);
+    int casesPassingTheEnd = 0;
+
+    for (int run = 0; run < 400; ++run)
+    {
+        SCOPED_TRACE ("run " + std::to_string (run));
+        const int length = 1 + random.nextInt (120);
+        Channels channels ((size_t) (1 + random.nextInt (2)), std::vector<float> ((size_t) length));
+
+        for (auto& channel : channels)
+            for (auto& sample : channel)
+                sample = random.nextFloat() * 2.0f - 1.0f;
+
+        const double sourceRate = 8000.0 + random.nextInt (88000);
+        const double attack = random.nextBool() ? 0.0 : random.nextInt (40) / sourceRate;
+        const double release = random.nextBool() ? 0.0 : random.nextInt (40) / sourceRate;
+        const auto sound = makeSound (channels, sourceRate, random.nextInt (128), attack, release, random.nextBool());
+        const int note = random.nextInt (128);
+        const float velocity = random.nextFloat();
+        const int outputChannels = random.nextInt (8) == 0 ? 1 : 2;
+        const int start = random.nextInt (5);
+        const int numSamples = random.nextInt (300);
+        const int noteOffAt = random.nextBool() ? random.nextInt (numSamples + 1) : numSamples;
+        const double outputRate = random.nextBool() ? 44100.0 : 48000.0;
+
+        juce::AudioBuffer<float> prefilled (outputChannels, start + numSamples);
+
+        for (int c = 0; c < outputChannels; ++c)
+            for (int i = 0; i < prefilled.getNumSamples(); ++i)
+                prefilled.setSample (c, i, random.nextFloat() - 0.5f);
+
+        // The same block rendered whole (up to and from the note-off) and one sample per call.
+        juce::AudioBuffer<float> outputs[2] { prefilled, prefilled };
+
+        for (int way = 0; way < 2; ++way)
+        {
+            VoiceRig rig (outputRate);
+            rig.synth.addSound (sound.get());
+            rig.synth.noteOn (1, note, velocity);
+
+            const auto render = [&] (int from, int to)
+            {
+                if (way == 0)
+                    rig.voice().renderNextBlock (outputs[way], start + from, to - from);
+                else
+                    for (int i = from; i < to; ++i)
+                        rig.voice().renderNextBlock (outputs[way], start + i, 1);
+            };
+
+            render (0, noteOffAt);
+            rig.synth.noteOff (1, note, 0.0f, true);
+            render (noteOffAt, numSamples);
+
+            if (way == 0 && ! sound->isLooping() && ! rig.voice().isVoiceActive() && release == 0.0)
+                ++casesPassingTheEnd;
+        }
+
+        for (int c = 0; c < outputChannels; ++c)
+            ASSERT_EQ (std::memcmp (outputs[0].getReadPointer (c), outputs[1].getReadPointer (c),
+                                    sizeof (float) * (size_t) prefilled.getNumSamples()), 0)
+                << "channel " << c << ", " << length << " source samples at " << sourceRate << " Hz, note " << note;
+    }
+
+    EXPECT_GT (casesPassingTheEnd, 20);
 }
 
 TEST (AlxSamplerVoice, NeverPlaysASoundWithoutData)
