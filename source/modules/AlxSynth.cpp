@@ -129,11 +129,11 @@ void AlxSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& output, int sta
 
     for (int i = 0; i < numSamples; ++i)
     {
-        // At a held level (neither attack nor release) into two outputs, four samples at a time up
-        // to the sound's end; then, or otherwise, one sample.
-        if (! inAttack && ! inRelease && outRight != nullptr)
+        // Into two outputs, four samples at a time up to the sound's end or a turn of the envelope;
+        // then, or otherwise, one sample.
+        if (outRight != nullptr)
         {
-            i += renderHeldRun (source, outLeft + i, outRight + i, numSamples - i);
+            i += renderRun (source, outLeft + i, outRight + i, numSamples - i);
 
             if (i == numSamples)
                 return;
@@ -210,10 +210,10 @@ bool AlxSamplerVoice::renderSample (const Source& source, float* outLeft, float*
     return true;
 }
 
-int AlxSamplerVoice::renderHeldRun (const Source& source, float* outLeft, float* outRight, int maxSamples)
+int AlxSamplerVoice::renderRun (const Source& source, float* outLeft, float* outRight, int maxSamples)
 {
-    // The operations of renderSample at a held level, four samples at once and in the same
-    // order: the same result to the bit. A one-channel sound feeds both outputs.
+    // The operations of renderSample, four samples at once and in the same order: the same result
+    // to the bit. A one-channel sound feeds both outputs.
     int k = 0;
 
 #if JUCE_USE_SSE_INTRINSICS
@@ -221,7 +221,10 @@ int AlxSamplerVoice::renderHeldRun (const Source& source, float* outLeft, float*
     const __m128 one = _mm_set1_ps (1.0f);
     const __m128 gainLeft = _mm_set1_ps (leftGain);
     const __m128 gainRight = _mm_set1_ps (rightGain);
+    const bool enveloped = inAttack || inRelease;
+    const float envelopeStep = inAttack ? attackStep : releaseStep;
     double position = readPosition;
+    float level = envelopeLevel;
 
     for (; k + 4 <= maxSamples; k += 4)
     {
@@ -231,12 +234,24 @@ int AlxSamplerVoice::renderHeldRun (const Source& source, float* outLeft, float*
         const double p1 = position + playbackRatio;
         const double p2 = p1 + playbackRatio;
         const double p3 = p2 + playbackRatio;
-        const double next = p3 + playbackRatio;
+        const double nextPosition = p3 + playbackRatio;
 
-        if (next > source.length)
+        if (nextPosition > source.length)
             break;
 
-        // 2. The source samples before them and the distances past those.
+        // 2. In the attack or the release, four levels, each the previous one plus the step. They
+        //    only rise in the attack and only fall in the release: when the one after the fourth
+        //    is still below 1 (attack) or above 0 (release), so are the others; otherwise the turn
+        //    is left to one sample at a time.
+        const float e1 = level + envelopeStep;
+        const float e2 = e1 + envelopeStep;
+        const float e3 = e2 + envelopeStep;
+        const float nextLevel = e3 + envelopeStep;
+
+        if (enveloped && (inAttack ? ! (nextLevel < 1.0f) : ! (nextLevel > 0.0f)))
+            break;
+
+        // 3. The source samples before the positions and the distances past those.
         const __m128d positions01 = _mm_set_pd (p1, position);
         const __m128d positions23 = _mm_set_pd (p3, p2);
         const __m128i index01 = _mm_cvttpd_epi32 (positions01);
@@ -244,10 +259,12 @@ int AlxSamplerVoice::renderHeldRun (const Source& source, float* outLeft, float*
         const __m128 a = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sub_pd (positions01, _mm_cvtepi32_pd (index01))),
                                         _mm_cvtpd_ps (_mm_sub_pd (positions23, _mm_cvtepi32_pd (index23))));
         const __m128 oneMinusA = _mm_sub_ps (one, a);
+        const __m128 levels = _mm_setr_ps (level, e1, e2, e3);
         const int p[4] = { _mm_cvtsi128_si32 (index01), _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index01, 1)),
                            _mm_cvtsi128_si32 (index23), _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index23, 1)) };
 
-        // 3. in[p] * (1 - a) + in[p + 1] * a, times the velocity's gain, added to the output.
+        // 4. in[p] * (1 - a) + in[p + 1] * a, times the velocity's gain and the level, added to
+        //    the output.
         const auto addChannel = [&] (const float* in, __m128 gain, float* out)
         {
             const __m128 pairs01 = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), (const __m64*) (in + p[0])),
@@ -256,17 +273,25 @@ int AlxSamplerVoice::renderHeldRun (const Source& source, float* outLeft, float*
                                                  (const __m64*) (in + p[3]));
             const __m128 before = _mm_shuffle_ps (pairs01, pairs23, _MM_SHUFFLE (2, 0, 2, 0));
             const __m128 after = _mm_shuffle_ps (pairs01, pairs23, _MM_SHUFFLE (3, 1, 3, 1));
-            const __m128 value = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (before, oneMinusA), _mm_mul_ps (after, a)), gain);
+            __m128 value = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (before, oneMinusA), _mm_mul_ps (after, a)), gain);
+
+            if (enveloped)
+                value = _mm_mul_ps (value, levels);
+
             _mm_storeu_ps (out + k, _mm_add_ps (_mm_loadu_ps (out + k), value));
         };
 
         addChannel (source.left, gainLeft, outLeft);
         addChannel (inRight, gainRight, outRight);
 
-        position = next;
+        position = nextPosition;
+
+        if (enveloped)
+            level = nextLevel;
     }
 
     readPosition = position;
+    envelopeLevel = level;
 #else
     juce::ignoreUnused (source, outLeft, outRight, maxSamples);
 #endif

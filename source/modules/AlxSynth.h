@@ -128,12 +128,12 @@ private:
     };
 
     /** Audio thread. renderSample writes one sample, with the envelope, and returns false once
-        the voice has ended. renderHeldRun writes whole groups of four samples at the held level
-        into two outputs, up to maxSamples and not past the sound's end, and returns how many it
-        wrote (0 where SSE is not available).
+        the voice has ended. renderRun writes whole groups of four samples into two outputs, up
+        to maxSamples, not past the sound's end, the attack's top or the release's end, and returns
+        how many it wrote (0 where SSE is not available).
     */
     bool renderSample (const Source& source, float* outLeft, float* outRight);
-    int renderHeldRun (const Source& source, float* outLeft, float* outRight, int maxSamples);
+    int renderRun (const Source& source, float* outLeft, float* outRight, int maxSamples);
 
     double playbackRatio = 0.0;
     double readPosition = 0.0;
