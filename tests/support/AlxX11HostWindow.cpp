@@ -5,6 +5,9 @@
 #include "support/AlxDesktopTestSupport.h"
 #include "support/AlxTestSupport.h"
 
+// The framework's event loop, to hand it the events a sync has already read (see settle).
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -311,7 +314,14 @@ void X11HostWindow::syncFramework()
 
 void X11HostWindow::settle()
 {
+    // A sync reads the events the server has sent so far into Xlib's queue, where the framework's
+    // loop, which looks there when its connection becomes readable, would leave them until more
+    // arrive (the keyboard focus coming back when a menu closed, say): hand them to it.
     syncFramework();
+
+    if (auto* display = juce::XWindowSystem::getInstance()->getDisplay())
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (ConnectionNumber (display));
+
     pumpMessages();
 
     if (impl->embedded == nullptr)

@@ -104,13 +104,17 @@ protected:
     }
 
     /** The pixels the window shows, against the window repainted in full: the count that
-        differ. When they differ, both pictures go to the snapshot failure folder.
+        differ. When they differ, both pictures go to the snapshot failure folder. focusMoved
+        tells whether the keyboard focus was elsewhere for the second picture than for the first
+        (a focused control looks brighter).
     */
-    int differencesFromAFullRepaint (juce::Rectangle<int>& where)
+    int differencesFromAFullRepaint (juce::Rectangle<int>& where, bool& focusMoved)
     {
         const auto shown = settledPicture();
+        const auto* focusShown = juce::Component::getCurrentlyFocusedComponent();
         editor->getTopLevelComponent()->repaint();
         const auto repainted = settledPicture();
+        focusMoved = juce::Component::getCurrentlyFocusedComponent() != focusShown;
         const int count = countDifferentPixels (shown, repainted, where);
 
         if (count > 0)
@@ -158,14 +162,15 @@ TEST_F (EmbeddedEditor, ClosedComboBoxListsLeaveNothingOfThemselvesInTheHostWind
     // hides first. The values stay as they are: whatever the window shows afterwards that a full
     // repaint does not is left over from the list. Each round starts with the window above the
     // windows of other programs (tests running beside this one on the same display) and fully
-    // painted; a round during which one of theirs came over it anyway proves nothing and is
-    // repeated.
+    // painted; a round during which one of theirs came over it anyway, or took the keyboard focus
+    // from the editor's window or gave it back (the X server has one focus for all programs), proves
+    // nothing and is repeated.
     constexpr int rounds = 20;
     int round = 0;
 
     for (int attempt = 0; round < rounds; ++attempt)
     {
-        ASSERT_LT (attempt, 20 * rounds) << "other programs' windows kept covering the editor";
+        ASSERT_LT (attempt, 20 * rounds) << "other programs' windows kept covering the editor or taking its focus";
 
         auto* combo = combos[(size_t) round % combos.size()];
         const bool choose = round % 2 == 0;
@@ -186,9 +191,10 @@ TEST_F (EmbeddedEditor, ClosedComboBoxListsLeaveNothingOfThemselvesInTheHostWind
         ASSERT_TRUE (pumpUntil ([this] { return findMenuWindow() == nullptr; }));
 
         juce::Rectangle<int> where;
-        const int differences = differencesFromAFullRepaint (where);
+        bool focusMoved = false;
+        const int differences = differencesFromAFullRepaint (where, focusMoved);
 
-        if (host->anotherProgramCovered())
+        if (host->anotherProgramCovered() || focusMoved)
             continue;
 
         ASSERT_EQ (differences, 0) << "differences within " << where.toString();
