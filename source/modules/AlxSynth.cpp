@@ -122,7 +122,7 @@ void AlxSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& output, int sta
         return;
 
     const auto& data = *sound->getSampleData();
-    const Source source { data.getReadPointer (0), data.getNumChannels() > 1 ? data.getReadPointer (1) : nullptr,
+    const Source source { data.getReadPointer (0), data.getReadPointer (data.getNumChannels() > 1 ? 1 : 0),
                           (double) sound->getLengthInSamples(), sound->isLooping() };
     float* outLeft = output.getWritePointer (0, startSample);
     float* outRight = output.getNumChannels() > 1 ? output.getWritePointer (1, startSample) : nullptr;
@@ -150,7 +150,7 @@ bool AlxSamplerVoice::renderSample (const Source& source, float* outLeft, float*
     const int p = (int) readPosition;
     const float a = (float) (readPosition - p);
     float left = source.left[p] * (1.0f - a) + source.left[p + 1] * a;
-    float right = source.right != nullptr ? source.right[p] * (1.0f - a) + source.right[p + 1] * a : left;
+    float right = source.right[p] * (1.0f - a) + source.right[p + 1] * a;
 
     // 2. Velocity.
     left *= leftGain;
@@ -213,11 +213,10 @@ bool AlxSamplerVoice::renderSample (const Source& source, float* outLeft, float*
 int AlxSamplerVoice::renderRun (const Source& source, float* outLeft, float* outRight, int maxSamples)
 {
     // The operations of renderSample, four samples at once and in the same order: the same result
-    // to the bit. A one-channel sound feeds both outputs.
+    // to the bit.
     int k = 0;
 
 #if JUCE_USE_SSE_INTRINSICS
-    const float* inRight = source.right != nullptr ? source.right : source.left;
     const __m128 one = _mm_set1_ps (1.0f);
     const __m128 gainLeft = _mm_set1_ps (leftGain);
     const __m128 gainRight = _mm_set1_ps (rightGain);
@@ -282,7 +281,7 @@ int AlxSamplerVoice::renderRun (const Source& source, float* outLeft, float* out
         };
 
         addChannel (source.left, gainLeft, outLeft);
-        addChannel (inRight, gainRight, outRight);
+        addChannel (source.right, gainRight, outRight);
 
         position = nextPosition;
 

@@ -118,7 +118,7 @@ public:
     bool isInRelease() const noexcept { return inRelease; }
 
 private:
-    /** The sound being played: its channels (right is null for a one-channel sound). */
+    /** The sound being played: its channels (a one-channel sound's one channel is both). */
     struct Source
     {
         const float* left;
