@@ -17,7 +17,7 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth locales
+    xvfb xauth xsettingsd locales
     clang libclang-rt-14-dev
 )
 

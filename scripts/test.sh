@@ -28,7 +28,7 @@ run_suite() {
     local dir=$1; shift
     cmake -S . -B "$dir" -G Ninja "$@"
     cmake --build "$dir" --parallel "$jobs"
-    xvfb-run -a -s "-screen 0 1280x1024x24" \
+    xvfb-run -a -s "-screen 0 1280x1024x24" scripts/on-test-display.sh \
         ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600
 }
 
