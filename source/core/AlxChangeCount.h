@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/AlxBlockPathData.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -26,7 +28,7 @@ public:
     static constexpr std::uint64_t never = ~(std::uint64_t) 0;
 
 private:
-    inline static std::atomic<std::uint64_t> count { 0 };
+    ALX_BLOCK_PATH_DATA inline static std::atomic<std::uint64_t> count { 0 };
 };
 
 /** The change count at which a module last read what a block needs of its parameters. A module

@@ -4,6 +4,7 @@
 // The wrapper calls the host through a callback in front of the host's, which asks for no more of
 // the host's time information than the engine reads.
 
+#include "core/AlxBlockPathData.h"
 #include "vst2/AlxVst2EventFilter.h"
 
 #include <atomic>
@@ -14,10 +15,10 @@ extern "C" Vst2::AEffect* alxJuceVstPluginMain (Vst2::audioMasterCallback audioM
 namespace
 {
 // The wrapper's dispatcher: one function for every instance, set when the first one is made.
-std::atomic<Vst2::AEffectDispatcherProc> juceDispatcher { nullptr };
+ALX_BLOCK_PATH_DATA std::atomic<Vst2::AEffectDispatcherProc> juceDispatcher { nullptr };
 
 // The host's callback, set when the first instance is made: one host per process.
-std::atomic<Vst2::audioMasterCallback> hostCallback { nullptr };
+ALX_BLOCK_PATH_DATA std::atomic<Vst2::audioMasterCallback> hostCallback { nullptr };
 
 /** The wrapper asks for every field of the time information in every block, SMPTE, MIDI clock
     and system time included, which hosts compute on demand; the transport reads the tempo, the
