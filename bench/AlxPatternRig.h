@@ -141,6 +141,9 @@ public:
     /** The host's transport stops (or plays again) from the next block on. */
     void setPlaying (bool shouldPlay) { playing = shouldPlay; }
 
+    /** The plug-in's whole state as a host stores it (the bank chunk). */
+    std::vector<std::uint8_t> getBankChunk() { return host.getChunk (false); }
+
     static bool hasNoteOn (const ProcessResult& result)
     {
         for (auto& e : result.midiOut)

@@ -5,9 +5,13 @@
 // processReplacing only, they are the blocks' own. tools/block-path-pages.sh runs it.
 //
 //     alx_block_path_trace CONFIGURATION [BLOCKS]
+//     alx_block_path_trace CONFIGURATION --write-chunk FILE
 //
 // CONFIGURATION: emptyPlugin, hostRouted, synthRouted, factoryDefault or stopped (see
-// AlxPatternRig.h). ALX_BENCH_PLUGIN names another build of the plug-in to play.
+// AlxPatternRig.h). ALX_BENCH_PLUGIN names another build of the plug-in to play. With
+// --write-chunk it writes the plug-in's state in that configuration (the bank chunk a host
+// stores) to FILE instead, for playing the same configuration in another host
+// (tools/ardour-insert-cost.sh).
 
 #include "AlxBenchPlugin.h"
 #include "AlxPatternRig.h"
@@ -34,7 +38,8 @@ int main (int argc, char** argv)
     using alx::bench::Configuration;
 
     const char* name = argc > 1 ? argv[1] : "hostRouted";
-    const int blocks = argc > 2 ? std::atoi (argv[2]) : 10;
+    const char* chunkFile = argc > 3 && std::strcmp (argv[2], "--write-chunk") == 0 ? argv[3] : nullptr;
+    const int blocks = argc > 2 && chunkFile == nullptr ? std::atoi (argv[2]) : 10;
 
     const struct
     {
@@ -66,6 +71,21 @@ int main (int argc, char** argv)
 
     for (int b = 0; b < 20; ++b)
         rig->block();
+
+    if (chunkFile != nullptr)
+    {
+        const auto chunk = rig->getBankChunk();
+        auto* file = std::fopen (chunkFile, "wb");
+        const bool written = file != nullptr && std::fwrite (chunk.data(), 1, chunk.size(), file) == chunk.size();
+
+        if (file == nullptr || std::fclose (file) != 0 || ! written || chunk.empty())
+        {
+            std::fprintf (stderr, "could not write the state to %s\n", chunkFile);
+            return 1;
+        }
+
+        return 0;
+    }
 
     std::vector<std::uint8_t> evictionBuffer (8 * 1024 * 1024);
     CALLGRIND_ZERO_STATS;
