@@ -38,8 +38,15 @@ int main (int argc, char** argv)
     using alx::bench::Configuration;
 
     const char* name = argc > 1 ? argv[1] : "hostRouted";
-    const char* chunkFile = argc > 3 && std::strcmp (argv[2], "--write-chunk") == 0 ? argv[3] : nullptr;
-    const int blocks = argc > 2 && chunkFile == nullptr ? std::atoi (argv[2]) : 10;
+    const bool writesChunk = argc > 2 && std::strcmp (argv[2], "--write-chunk") == 0;
+    const char* chunkFile = writesChunk && argc > 3 ? argv[3] : nullptr;
+    const int blocks = argc > 2 && ! writesChunk ? std::atoi (argv[2]) : 10;
+
+    if (writesChunk && chunkFile == nullptr)
+    {
+        std::fprintf (stderr, "--write-chunk needs a file\n");
+        return 2;
+    }
 
     const struct
     {

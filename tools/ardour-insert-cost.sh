@@ -42,7 +42,7 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" LXVST_PATH="$work/lxvst"
-export ALX_SESSION_DIR="$work/session" ALX_SECONDS="$seconds"
+export ALX_SESSION_DIR="$work/session" ALX_SECONDS="$seconds" ALX_ARDOUR_SCRIPTS="$PWD/tools/ardour"
 mkdir -p "$LXVST_PATH" "$XDG_CONFIG_HOME/ardour7/scripts"
 cp tools/ardour/alx_held_chord.lua tools/ardour/alx_note_counter.lua "$XDG_CONFIG_HOME/ardour7/scripts/"
 

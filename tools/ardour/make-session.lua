@@ -2,10 +2,7 @@
 -- named ALX_PLUGIN_NAME as its instrument, the held chord before it and the note counter after it.
 -- ardour7-lua runs it; the session goes to ALX_SESSION_DIR, named "cost".
 
-AudioEngine:set_backend ("None (Dummy)", "", "")
-AudioEngine:set_sample_rate (48000)
-AudioEngine:set_buffer_size (1024)
-AudioEngine:start (false)
+dofile (os.getenv ("ALX_ARDOUR_SCRIPTS") .. "/engine.lua")
 
 local session = create_session (os.getenv ("ALX_SESSION_DIR"), "cost", 48000)
 assert (session, "could not make the session")

@@ -2,10 +2,7 @@
 -- and prints Ardour's statistics of the plug-in's insert (per cycle, in microseconds, since the
 -- session started) and the note-ons counted after it.
 
-AudioEngine:set_backend ("None (Dummy)", "", "")
-AudioEngine:set_sample_rate (48000)
-AudioEngine:set_buffer_size (1024)
-AudioEngine:start (false)
+dofile (os.getenv ("ALX_ARDOUR_SCRIPTS") .. "/engine.lua")
 
 local session = load_session (os.getenv ("ALX_SESSION_DIR"), "cost")
 assert (session, "could not load the session")
