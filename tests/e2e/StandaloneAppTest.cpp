@@ -364,10 +364,15 @@ TEST_F (StandaloneApp, ShowsTheEditorBelowItsMenuBarAndStoresTheStateWhenClosed)
     EXPECT_GE (scale, 1.0);
     EXPECT_LT (scale, 3.0);
 
-    // Something is drawn in the menu bar (its names) and in the editor.
+    // Something is drawn in the menu bar (its names) and in the editor. The two are painted
+    // one after the other (the bar may be on the screen before the editor is), so each is
+    // waited for; the bound only guards against a picture that never comes.
     const int menuBar = (int) (menuBarHeight * scale);
-    EXPECT_TRUE (waitFor ([&] { return coloursIn (window, 0, 0, attributes.width, menuBar) > 2; }, 10s));
-    EXPECT_GT (coloursIn (window, 0, menuBar + 1, attributes.width, attributes.height - menuBar - 1), 2);
+    int barColours = 0, editorColours = 0;
+    EXPECT_TRUE (waitFor ([&] { return (barColours = coloursIn (window, 0, 0, attributes.width, menuBar)) > 2; }, 10s))
+        << barColours << " colours in the menu bar";
+    EXPECT_TRUE (waitFor ([&] { return (editorColours = coloursIn (window, 0, menuBar + 1, attributes.width, attributes.height - menuBar - 1)) > 2; }, 10s))
+        << editorColours << " colours in the editor";
     std::this_thread::sleep_for (500ms);
 
     EXPECT_EQ (settingsText().find ("filterState"), std::string::npos);
