@@ -367,12 +367,20 @@ TEST_F (StandaloneApp, ShowsTheEditorBelowItsMenuBarAndStoresTheStateWhenClosed)
     // Something is drawn in the menu bar (its names) and in the editor. The two are painted
     // one after the other (the bar may be on the screen before the editor is), so each is
     // waited for; the bound only guards against a picture that never comes.
-    const int menuBar = (int) (menuBarHeight * scale);
     int barColours = 0, editorColours = 0;
-    EXPECT_TRUE (waitFor ([&] { return (barColours = coloursIn (window, 0, 0, attributes.width, menuBar)) > 2; }, 10s))
-        << barColours << " colours in the menu bar";
-    EXPECT_TRUE (waitFor ([&] { return (editorColours = coloursIn (window, 0, menuBar + 1, attributes.width, attributes.height - menuBar - 1)) > 2; }, 10s))
-        << editorColours << " colours in the editor";
+    const auto barDrawn = [&]
+    {
+        const int menuBar = (int) (menuBarHeight * scale);
+        return (barColours = coloursIn (window, 0, 0, attributes.width, menuBar)) > 2;
+    };
+    const auto editorDrawn = [&]
+    {
+        const int menuBar = (int) (menuBarHeight * scale);
+        return (editorColours = coloursIn (window, 0, menuBar + 1, attributes.width, attributes.height - menuBar - 1)) > 2;
+    };
+
+    EXPECT_TRUE (waitFor (barDrawn, 10s)) << barColours << " colours in the menu bar";
+    EXPECT_TRUE (waitFor (editorDrawn, 10s)) << editorColours << " colours in the editor";
     std::this_thread::sleep_for (500ms);
 
     EXPECT_EQ (settingsText().find ("filterState"), std::string::npos);
@@ -385,7 +393,7 @@ TEST_F (StandaloneApp, ShowsTheEditorBelowItsMenuBarAndStoresTheStateWhenClosed)
     start();
     ASSERT_NE ((window = waitForAppWindow()), 0u);
     ASSERT_TRUE (waitFor (hasItsSize, 10s));
-    std::this_thread::sleep_for (500ms); // the window settles (the first paint)
+    waitFor (editorDrawn, 10s); // the window settles (its first paint); the close is checked either way
     sendClose (window);
     EXPECT_EQ (waitForExit (30s), 0);
 }
