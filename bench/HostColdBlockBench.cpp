@@ -1,9 +1,13 @@
 // A 512-sample block at 48 kHz as a host meets it, through the built VST 2 plug-in in the test host
 // (only the time inside effProcessEvents and processReplacing counts):
 //
-//   warm   blocks back to back, everything the block touches still in the caches;
-//   cold   before each block a walk over a buffer twice the size of the last-level cache evicts
-//          what the previous block left there, as the host's other work between two blocks does.
+//   warm    (cold:0) blocks back to back, everything the block touches still in the caches;
+//   cold    (cold:1) before each block a walk over a buffer twice the size of the last-level cache
+//           evicts what the previous block left there, as the host's other work between two
+//           blocks does;
+//   cold:2  before each block only the plug-ins' own code is evicted (each of its cache lines
+//           flushed); their data and the host's and the system libraries' code stay: the share of
+//           the cold cost that is fetching the plug-in's instructions.
 //
 // Configurations of the product:
 //
@@ -17,9 +21,9 @@
 // The yardstick (emptyPlugin) is an empty JUCE VST 2 instrument with 33 parameters that reads the
 // play head (bench/yardstick), measured the same way in the same run: cold, a yardstick block goes
 // before each of ours (each after its own eviction), so that both meet the same load of the
-// machine; warm, against the yardstick's warm run (emptyPlugin/cold:0). The time shown is the
-// median block (of 4000 warm, 600 cold); counters p10_us and p90_us, empty_us (the yardstick's
-// median of the same run) and x_empty, our median as a multiple of the yardstick's.
+// machine (cold:2 likewise); warm, against the yardstick's warm run (emptyPlugin/cold:0). The time
+// shown is the median block (of 4000 warm, 600 cold); counters p10_us and p90_us, empty_us (the
+// yardstick's median of the same run) and x_empty, our median as a multiple of the yardstick's.
 //
 // Run a Release build for figures: build/release/bench/alx_host_cold_block_bench. The environment
 // variable ALX_BENCH_PLUGIN names another build of the plug-in to measure instead.
@@ -29,10 +33,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #ifndef ALX_YARDSTICK_SO_PATH
@@ -46,14 +56,66 @@ using namespace alx::bench;
 enum Mode
 {
     warm = 0,
-    cold = 1
+    cold = 1,
+    codeCold = 2
 };
 
-constexpr int blocksPerMode[] = { 4000, 600 };
+constexpr int blocksPerMode[] = { 4000, 600, 600 };
 
-/** Evicts the caches: a walk over a buffer of twice the last-level cache. */
-void evictCaches()
+/** Address ranges of executable code. */
+using CodeRanges = std::vector<std::pair<const char*, const char*>>;
+
+/** The executable mappings of the plug-ins loaded now (ours and the yardstick), from
+    /proc/self/maps.
+*/
+CodeRanges pluginCode()
 {
+    std::vector<std::string> paths;
+
+    for (const char* path : { pluginPath(), ALX_YARDSTICK_SO_PATH })
+    {
+        std::error_code error;
+        const auto canonical = std::filesystem::canonical (path, error);
+
+        if (! error)
+            paths.push_back (canonical.string());
+    }
+
+    CodeRanges ranges;
+    std::ifstream maps ("/proc/self/maps");
+    std::string line;
+
+    while (std::getline (maps, line))
+    {
+        unsigned long begin = 0, end = 0;
+        char permissions[5] = {};
+        const auto slash = line.find ('/');
+
+        if (slash != std::string::npos
+            && std::sscanf (line.c_str(), "%lx-%lx %4s", &begin, &end, permissions) == 3
+            && permissions[2] == 'x'
+            && std::find (paths.begin(), paths.end(), line.substr (slash)) != paths.end())
+            ranges.emplace_back (reinterpret_cast<const char*> (begin), reinterpret_cast<const char*> (end));
+    }
+
+    return ranges;
+}
+
+/** Evicts what mode asks for before a block: cold, everything (a walk over a buffer of twice the
+    last-level cache); codeCold, the cache lines of code (flushed one by one).
+*/
+void evictCaches (Mode mode, const CodeRanges& code)
+{
+    if (mode == codeCold)
+    {
+        for (const auto& [begin, end] : code)
+            for (const char* line = begin; line < end; line += 64)
+                _mm_clflush (line);
+
+        _mm_mfence();
+        return;
+    }
+
     static std::vector<std::uint8_t> buffer (64 * 1024 * 1024);
     alx::bench::evictCaches (buffer);
 }
@@ -116,16 +178,24 @@ private:
     std::FILE* ack = nullptr;
 };
 
-/** Plays the benchmark's blocks (evicting the caches before each when cold) and reports their
-    spread; returns the median in seconds. With a yardstick (cold only), a block of the yardstick,
-    its caches evicted too, goes before each block, so that both meet the same load of the
-    machine; the counters then also give the yardstick's median and the ratio of the medians.
+/** Plays the benchmark's blocks (evicting before each what the cold modes evict) and reports
+    their spread; returns the median in seconds. With a yardstick (cold modes only), a block of
+    the yardstick, evicted the same way, goes before each block, so that both meet the same load
+    of the machine; the counters then also give the yardstick's median and the ratio of the
+    medians.
 */
 double measureBlocks (benchmark::State& state, PatternRig& rig, Mode mode, PatternRig* yardstick = nullptr)
 {
     std::vector<double> times ((size_t) blocksPerMode[mode]), yardstickTimes (times.size());
     double median = 0.0;
     PerfControl perf;
+    const auto code = mode == codeCold ? pluginCode() : CodeRanges {};
+
+    if (mode == codeCold && code.empty())
+    {
+        state.SkipWithError ("no plug-in code found in /proc/self/maps");
+        return 0.0;
+    }
 
     for (auto _ : state)
     {
@@ -133,12 +203,12 @@ double measureBlocks (benchmark::State& state, PatternRig& rig, Mode mode, Patte
         {
             if (yardstick != nullptr)
             {
-                evictCaches();
+                evictCaches (mode, code);
                 yardstick->block ({}, &yardstickTimes[i]);
             }
 
-            if (mode == cold)
-                evictCaches();
+            if (mode != warm)
+                evictCaches (mode, code);
 
             perf.enable (true);
             rig.block ({}, &times[i]);
@@ -188,7 +258,7 @@ void emptyPlugin (benchmark::State& state)
         warmYardstickMedian = median;
 }
 
-/** Measures a configuration of ours: cold blocks paired with the yardstick's, warm blocks back
+/** Measures a configuration of ours: cold blocks (either kind) paired with the yardstick's, warm blocks back
     to back against the warm yardstick measured before (when it was).
 */
 void measureConfiguration (benchmark::State& state, Configuration configuration)
@@ -201,10 +271,10 @@ void measureConfiguration (benchmark::State& state, Configuration configuration)
         return;
     }
 
-    if ((Mode) state.range (0) == cold)
+    if (const auto mode = (Mode) state.range (0); mode != warm)
     {
         const auto yardstick = startYardstick();
-        measureBlocks (state, *rig, cold, yardstick.get());
+        measureBlocks (state, *rig, mode, yardstick.get());
         return;
     }
 
@@ -223,7 +293,7 @@ void modes (benchmark::internal::Benchmark* b)
 {
     b->ArgName ("cold");
 
-    b->Arg (warm)->Arg (cold)->Iterations (1)->UseManualTime()->Unit (benchmark::kMicrosecond);
+    b->Arg (warm)->Arg (cold)->Arg (codeCold)->Iterations (1)->UseManualTime()->Unit (benchmark::kMicrosecond);
 }
 } // namespace
 

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# How many distinct 4 KB pages of code and of data one block touches when it meets cold caches,
-# per configuration of bench/alx_host_cold_block_bench, next to the empty yardstick plug-in: the
-# cost of a cold block that does not depend on the machine's load. Builds an optimised tree with
-# debugging information (build/prof), then runs bench/alx_block_path_trace under callgrind with a
-# cache of 4 KB lines standing for the pages (counting only inside processReplacing), and prints
-# per block: code pages, data pages read, data pages written.
+# How many distinct 4 KB pages and 64-byte cache lines of code and of data one block touches when
+# it meets cold caches, per configuration of bench/alx_host_cold_block_bench, next to the empty
+# yardstick plug-in: the cost of a cold block that does not depend on the machine's load (a cold
+# block pays for each page, its translation included, and for each line it fetches; fetching the
+# code is the larger part, see cold:2 of that benchmark). Builds an optimised tree with debugging
+# information (build/prof), then runs bench/alx_block_path_trace under callgrind twice, with a
+# last-level cache of 4 KB lines standing for the pages and with one of 64-byte lines, each with
+# first-level caches too small to keep anything between two fetches (counting only inside
+# processReplacing), and prints per block: code, data read and data written, in pages and in lines.
+# The host's own work during the block (recording the plug-in's MIDI output) counts too.
 #
 #     tools/block-path-pages.sh            the table
 #     tools/block-path-pages.sh --order    also rewrites the function list of
@@ -35,15 +39,22 @@ trace() { # configuration, output, callgrind options...
              "$tree/bench/alx_block_path_trace" "$configuration" "$blocks" > /dev/null 2>&1
 }
 
+# Per block: the last-level misses of code, of data read and of data written (lines of that cache).
+misses() {
+    callgrind_annotate "$1" 2> /dev/null | grep 'PROGRAM TOTALS' | sed 's/([^)]*)//g; s/,//g' |
+        awk -v n="$blocks" '{ printf "%8.1f %8.1f %8.1f", $7 / n, $8 / n, ($9 == "." ? 0 : $9) / n }'
+}
+
 measure() {
     for c in "${configurations[@]}"; do
         trace "$c" "$work/pages.$c" --cache-sim=yes --I1=1024,1,64 --D1=1024,1,64 --LL=1048576,16,4096 &
+        trace "$c" "$work/lines.$c" --cache-sim=yes --I1=1024,1,64 --D1=1024,1,64 --LL=4194304,16,64 &
     done
     wait
-    printf '%-16s %10s %10s %10s\n' configuration code read written
+    printf '%-16s %26s   %26s\n' '' 'pages' 'lines'
+    printf '%-16s %8s %8s %8s   %8s %8s %8s\n' configuration code read written code read written
     for c in "${configurations[@]}"; do
-        callgrind_annotate "$work/pages.$c" 2> /dev/null | grep 'PROGRAM TOTALS' | sed 's/([^)]*)//g; s/,//g' |
-            awk -v c="$c" -v n="$blocks" '{ printf "%-16s %10.1f %10.1f %10.1f\n", c, $7 / n, $8 / n, ($9 == "." ? 0 : $9) / n }'
+        printf '%-16s %s   %s\n' "$c" "$(misses "$work/pages.$c")" "$(misses "$work/lines.$c")"
     done
 }
 
