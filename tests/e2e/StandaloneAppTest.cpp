@@ -367,15 +367,11 @@ TEST_F (StandaloneApp, ShowsTheEditorBelowItsMenuBarAndStoresTheStateWhenClosed)
     // Something is drawn in the menu bar (its names) and in the editor. The two are painted
     // one after the other (the bar may be on the screen before the editor is), so each is
     // waited for; the bound only guards against a picture that never comes.
+    const int menuBar = (int) (menuBarHeight * scale);
     int barColours = 0, editorColours = 0;
-    const auto barDrawn = [&]
-    {
-        const int menuBar = (int) (menuBarHeight * scale);
-        return (barColours = coloursIn (window, 0, 0, attributes.width, menuBar)) > 2;
-    };
+    const auto barDrawn = [&] { return (barColours = coloursIn (window, 0, 0, attributes.width, menuBar)) > 2; };
     const auto editorDrawn = [&]
     {
-        const int menuBar = (int) (menuBarHeight * scale);
         return (editorColours = coloursIn (window, 0, menuBar + 1, attributes.width, attributes.height - menuBar - 1)) > 2;
     };
 
