@@ -198,6 +198,8 @@ private:
 /** The configurations of the cold-block benchmark:
 
       emptyPlugin     the empty yardstick plug-in, started as the others are;
+      patternFloor    the yardstick built as the pattern floor, the same four keys held from the
+                      host: the least a JUCE plug-in does to send the busy pattern's notes;
       hostRouted      held keys from the host, notes to the host, the busy "1/64" pattern;
       synthRouted     the same pattern into the built-in synthesiser;
       factoryDefault  the factory bank's first program (the demonstration track into the
@@ -207,13 +209,15 @@ private:
 enum class Configuration
 {
     emptyPlugin,
+    patternFloor,
     hostRouted,
     synthRouted,
     factoryDefault,
     stopped
 };
 
-/** The plug-in at path (the yardstick's for emptyPlugin) in the given configuration, playing;
+/** The plug-in at path (the yardstick's for emptyPlugin, the floor's for patternFloor) in the
+    given configuration, playing;
     its error says what failed, "the plug-in never fell silent" included.
 */
 inline std::unique_ptr<PatternRig> startConfiguration (Configuration configuration, const char* path)
@@ -232,9 +236,15 @@ inline std::unique_ptr<PatternRig> startConfiguration (Configuration configurati
         }
 
         case Configuration::emptyPlugin:
+        case Configuration::patternFloor:
         {
             auto rig = std::make_unique<PatternRig> (path, Routing::factoryDefault);
-            rig->start ({}, 50);
+
+            if (configuration == Configuration::patternFloor)
+                rig->start ({ 60, 61, 62, 63 }, 200);
+            else
+                rig->start ({}, 50);
+
             return rig;
         }
 

@@ -7,7 +7,7 @@
 //     alx_block_path_trace CONFIGURATION [BLOCKS]
 //     alx_block_path_trace CONFIGURATION --write-chunk FILE
 //
-// CONFIGURATION: emptyPlugin, hostRouted, synthRouted, factoryDefault or stopped (see
+// CONFIGURATION: emptyPlugin, patternFloor, hostRouted, synthRouted, factoryDefault or stopped (see
 // AlxPatternRig.h). ALX_BENCH_PLUGIN names another build of the plug-in to play. With
 // --write-chunk it writes the plug-in's state in that configuration (the bank chunk a host
 // stores) to FILE instead, for playing the same configuration in another host
@@ -33,6 +33,10 @@
  #error "ALX_YARDSTICK_SO_PATH must be defined as the path of the empty VST 2 plug-in"
 #endif
 
+#ifndef ALX_PATTERN_FLOOR_SO_PATH
+ #error "ALX_PATTERN_FLOOR_SO_PATH must be defined as the path of the pattern floor plug-in"
+#endif
+
 int main (int argc, char** argv)
 {
     using alx::bench::Configuration;
@@ -53,6 +57,7 @@ int main (int argc, char** argv)
         const char* name;
         Configuration configuration;
     } configurations[] = { { "emptyPlugin", Configuration::emptyPlugin },
+                           { "patternFloor", Configuration::patternFloor },
                            { "hostRouted", Configuration::hostRouted },
                            { "synthRouted", Configuration::synthRouted },
                            { "factoryDefault", Configuration::factoryDefault },
@@ -67,7 +72,9 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    const char* path = chosen->configuration == Configuration::emptyPlugin ? ALX_YARDSTICK_SO_PATH : alx::bench::pluginPath();
+    const char* path = chosen->configuration == Configuration::emptyPlugin    ? ALX_YARDSTICK_SO_PATH
+                     : chosen->configuration == Configuration::patternFloor ? ALX_PATTERN_FLOOR_SO_PATH
+                                                                            : alx::bench::pluginPath();
     const auto rig = alx::bench::startConfiguration (chosen->configuration, path);
 
     if (! rig->error.empty())

@@ -18,6 +18,12 @@
 //                   synthesiser;
 //   stopped         the factory default with the host's transport stopped and nothing sounding.
 //
+// Beside them the pattern floor (patternFloor): the yardstick built to send the busy pattern's
+// notes with the least work (every "1/64" step the four held keys and the octave below them,
+// released half a step later), the same four keys held from the host. It is what any JUCE VST 2
+// plug-in pays to send those notes: the wrapper's conversion of the outgoing events and the
+// host's callback, without an engine.
+//
 // The yardstick (emptyPlugin) is an empty JUCE VST 2 instrument with 33 parameters that reads the
 // play head (bench/yardstick), measured the same way in the same run: cold, a yardstick block goes
 // before each of ours (each after its own eviction), so that both meet the same load of the
@@ -49,6 +55,10 @@
  #error "ALX_YARDSTICK_SO_PATH must be defined as the path of the empty VST 2 plug-in"
 #endif
 
+#ifndef ALX_PATTERN_FLOOR_SO_PATH
+ #error "ALX_PATTERN_FLOOR_SO_PATH must be defined as the path of the pattern floor plug-in"
+#endif
+
 namespace
 {
 using namespace alx::bench;
@@ -72,7 +82,7 @@ CodeRanges pluginCode()
 {
     std::vector<std::string> paths;
 
-    for (const char* path : { pluginPath(), ALX_YARDSTICK_SO_PATH })
+    for (const char* path : { pluginPath(), ALX_YARDSTICK_SO_PATH, ALX_PATTERN_FLOOR_SO_PATH })
     {
         std::error_code error;
         const auto canonical = std::filesystem::canonical (path, error);
@@ -258,12 +268,14 @@ void emptyPlugin (benchmark::State& state)
         warmYardstickMedian = median;
 }
 
-/** Measures a configuration of ours: cold blocks (either kind) paired with the yardstick's, warm blocks back
-    to back against the warm yardstick measured before (when it was).
+/** Measures a configuration (of ours, or the pattern floor): cold blocks (either kind) paired with
+    the yardstick's, warm blocks back to back against the warm yardstick measured before (when it
+    was).
 */
 void measureConfiguration (benchmark::State& state, Configuration configuration)
 {
-    const auto rig = startConfiguration (configuration, pluginPath());
+    const auto rig = startConfiguration (configuration, configuration == Configuration::patternFloor ? ALX_PATTERN_FLOOR_SO_PATH
+                                                                                                    : pluginPath());
 
     if (! rig->error.empty())
     {
@@ -284,6 +296,7 @@ void measureConfiguration (benchmark::State& state, Configuration configuration)
         state.counters["x_empty"] = median / warmYardstickMedian;
 }
 
+void patternFloor (benchmark::State& state) { measureConfiguration (state, Configuration::patternFloor); }
 void hostRouted (benchmark::State& state) { measureConfiguration (state, Configuration::hostRouted); }
 void synthRouted (benchmark::State& state) { measureConfiguration (state, Configuration::synthRouted); }
 void factoryDefault (benchmark::State& state) { measureConfiguration (state, Configuration::factoryDefault); }
@@ -299,6 +312,7 @@ void modes (benchmark::internal::Benchmark* b)
 
 // The yardstick first: the others report against it.
 BENCHMARK (emptyPlugin)->Apply (modes);
+BENCHMARK (patternFloor)->Apply (modes);
 BENCHMARK (hostRouted)->Apply (modes);
 BENCHMARK (synthRouted)->Apply (modes);
 BENCHMARK (factoryDefault)->Apply (modes);

@@ -22,7 +22,7 @@ cd "$(dirname "$0")/.."
 
 tree=build/prof
 blocks=10
-configurations=(emptyPlugin stopped hostRouted factoryDefault synthRouted)
+configurations=(emptyPlugin patternFloor stopped hostRouted factoryDefault synthRouted)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
