@@ -39,7 +39,10 @@ public:
             if (auto position = head->getPosition())
             {
                 lastQuarterNote = position->getPpqPosition().orFallback (0.0);
-                bpm = position->getBpm().orFallback (120.0);
+
+                // The yardstick reads the position only; the floor also its tempo.
+                if constexpr (ALX_YARDSTICK_PLAYS_PATTERN)
+                    bpm = position->getBpm().orFallback (120.0);
             }
 
         buffer.clear();
