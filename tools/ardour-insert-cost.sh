@@ -13,6 +13,8 @@
 #   factoryDefault  the factory bank's first program (the demonstration track into the synthesiser)
 #   stopped         the same, the transport not rolling
 #   emptyPlugin     the empty yardstick plug-in (bench/yardstick) in the plug-in's place
+#   patternFloor    the pattern floor (bench/yardstick: the least a JUCE plug-in does to send the
+#                   "1/64" pattern's notes) in the plug-in's place
 # PLUGIN.so: the build to measure (default: the release tree's); SECONDS: 13 by default.
 #
 # Needs the release tree (cmake -B build/release -DCMAKE_BUILD_TYPE=Release, built) and Ardour
@@ -26,10 +28,11 @@ plugin=${2:-build/release/quorvantine_artefacts/Release/VST/quorvantine.so}
 seconds=${3:-13}
 trace=build/release/bench/alx_block_path_trace
 yardstick=build/release/bench/yardstick/alx_empty_yardstick_artefacts/Release/VST/alx_empty_yardstick.so
+floor=build/release/bench/yardstick/alx_pattern_floor_artefacts/Release/VST/alx_pattern_floor.so
 
 case "$configuration" in
-    hostRouted|factoryDefault|stopped|emptyPlugin) ;;
-    *) echo "usage: $0 hostRouted|factoryDefault|stopped|emptyPlugin [PLUGIN.so] [SECONDS]" >&2; exit 2 ;;
+    hostRouted|factoryDefault|stopped|emptyPlugin|patternFloor) ;;
+    *) echo "usage: $0 hostRouted|factoryDefault|stopped|emptyPlugin|patternFloor [PLUGIN.so] [SECONDS]" >&2; exit 2 ;;
 esac
 
 for needed in ardour7-lua /usr/lib/ardour7/ardour-vst-scanner; do
@@ -37,6 +40,7 @@ for needed in ardour7-lua /usr/lib/ardour7/ardour-vst-scanner; do
 done
 
 [ "$configuration" = emptyPlugin ] && plugin=$yardstick
+[ "$configuration" = patternFloor ] && plugin=$floor
 [ -f "$plugin" ] || { echo "no plug-in at $plugin: build the release tree first" >&2; exit 1; }
 
 work=$(mktemp -d)
