@@ -13,8 +13,7 @@
 // stores) to FILE instead, for playing the same configuration in another host
 // (tools/ardour-insert-cost.sh).
 
-#include "AlxBenchPlugin.h"
-#include "AlxPatternRig.h"
+#include "AlxReferencePlugins.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -27,14 +26,6 @@
  #include <valgrind/callgrind.h>
 #else
  #define CALLGRIND_ZERO_STATS
-#endif
-
-#ifndef ALX_YARDSTICK_SO_PATH
- #error "ALX_YARDSTICK_SO_PATH must be defined as the path of the empty VST 2 plug-in"
-#endif
-
-#ifndef ALX_PATTERN_FLOOR_SO_PATH
- #error "ALX_PATTERN_FLOOR_SO_PATH must be defined as the path of the pattern floor plug-in"
 #endif
 
 int main (int argc, char** argv)
@@ -72,10 +63,8 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    const char* path = chosen->configuration == Configuration::emptyPlugin    ? ALX_YARDSTICK_SO_PATH
-                     : chosen->configuration == Configuration::patternFloor ? ALX_PATTERN_FLOOR_SO_PATH
-                                                                            : alx::bench::pluginPath();
-    const auto rig = alx::bench::startConfiguration (chosen->configuration, path);
+    const auto rig = alx::bench::startConfiguration (chosen->configuration,
+                                                     alx::bench::configurationPlugin (chosen->configuration));
 
     if (! rig->error.empty())
     {

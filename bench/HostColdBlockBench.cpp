@@ -34,8 +34,7 @@
 // Run a Release build for figures: build/release/bench/alx_host_cold_block_bench. The environment
 // variable ALX_BENCH_PLUGIN names another build of the plug-in to measure instead.
 
-#include "AlxBenchPlugin.h"
-#include "AlxPatternRig.h"
+#include "AlxReferencePlugins.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,14 +49,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#ifndef ALX_YARDSTICK_SO_PATH
- #error "ALX_YARDSTICK_SO_PATH must be defined as the path of the empty VST 2 plug-in"
-#endif
-
-#ifndef ALX_PATTERN_FLOOR_SO_PATH
- #error "ALX_PATTERN_FLOOR_SO_PATH must be defined as the path of the pattern floor plug-in"
-#endif
 
 namespace
 {
@@ -75,14 +66,15 @@ constexpr int blocksPerMode[] = { 4000, 600, 600 };
 /** Address ranges of executable code. */
 using CodeRanges = std::vector<std::pair<const char*, const char*>>;
 
-/** The executable mappings of the plug-ins loaded now (ours and the yardstick), from
+/** The executable mappings of the plug-ins loaded now (ours, the yardstick and the floor), from
     /proc/self/maps.
 */
 CodeRanges pluginCode()
 {
     std::vector<std::string> paths;
 
-    for (const char* path : { pluginPath(), ALX_YARDSTICK_SO_PATH, ALX_PATTERN_FLOOR_SO_PATH })
+    for (const char* path : { pluginPath(), configurationPlugin (Configuration::emptyPlugin),
+                              configurationPlugin (Configuration::patternFloor) })
     {
         std::error_code error;
         const auto canonical = std::filesystem::canonical (path, error);
@@ -248,7 +240,7 @@ double warmYardstickMedian = 0.0;
 /** The empty plug-in, started as the configurations are. */
 std::unique_ptr<PatternRig> startYardstick()
 {
-    return startConfiguration (Configuration::emptyPlugin, ALX_YARDSTICK_SO_PATH);
+    return startConfiguration (Configuration::emptyPlugin, configurationPlugin (Configuration::emptyPlugin));
 }
 
 void emptyPlugin (benchmark::State& state)
@@ -274,8 +266,7 @@ void emptyPlugin (benchmark::State& state)
 */
 void measureConfiguration (benchmark::State& state, Configuration configuration)
 {
-    const auto rig = startConfiguration (configuration, configuration == Configuration::patternFloor ? ALX_PATTERN_FLOOR_SO_PATH
-                                                                                                    : pluginPath());
+    const auto rig = startConfiguration (configuration, configurationPlugin (configuration));
 
     if (! rig->error.empty())
     {

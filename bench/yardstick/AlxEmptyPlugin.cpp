@@ -101,9 +101,6 @@ private:
         const double firstStep = std::ceil (lastQuarterNote / quartersPerStep);
         const double offsetOfFirst = (firstStep * quartersPerStep - lastQuarterNote) / quartersPerStep * samplesPerStep;
 
-        releaseAt -= lastBlockLength;
-        lastBlockLength = numSamples;
-
         for (double offset = offsetOfFirst; offset < numSamples; offset += samplesPerStep)
         {
             if (releaseAt <= offset)
@@ -122,6 +119,8 @@ private:
 
         if (releaseAt < numSamples)
             release (midi, releaseAt);
+
+        releaseAt -= numSamples; // from the next block's start
     }
 
     void release (juce::MidiBuffer& midi, double offset)
@@ -139,8 +138,7 @@ private:
     double lastQuarterNote = 0.0;
     double sampleRate = 48000.0;
     std::bitset<128> heldKeys, sounding;
-    double releaseAt = 0.0;
-    int lastBlockLength = 0;
+    double releaseAt = 0.0; // samples from the block's start
 };
 } // namespace
 
