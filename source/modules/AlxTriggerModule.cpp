@@ -328,9 +328,20 @@ void AlxTriggerModule::emitNotes (const AlxNoteSet& chord, float velocity, juce:
 
     if (length > 0)
     {
+        // The bytes of juce::MidiMessage::noteOn (1, note, velocity) and noteOff (1, note, 0),
+        // written as they are: no message object per note.
         AlxMidiBufferWriter writer (out);
-        auto noteOn = [&] (int note) { writer.add (juce::MidiMessage::noteOn (1, note, velocity), offset); };
-        auto noteOff = [&] (int note) { writer.add (juce::MidiMessage::noteOff (1, note, (juce::uint8) 0), noteOffPosition); };
+        const auto velocityByte = juce::MidiMessage::floatValueToMidiByte (velocity);
+        auto noteOn = [&] (int note)
+        {
+            const juce::uint8 bytes[] = { 0x90, (juce::uint8) (note & 127), velocityByte };
+            writer.add (bytes, (int) sizeof (bytes), offset);
+        };
+        auto noteOff = [&] (int note)
+        {
+            const juce::uint8 bytes[] = { 0x80, (juce::uint8) (note & 127), 0 };
+            writer.add (bytes, (int) sizeof (bytes), noteOffPosition);
+        };
 
         // Note by note, each note-on followed by its note-off. Where the note-offs lie after the
         // note-ons, all note-ons first and then all note-offs fill the buffer the same (in time
