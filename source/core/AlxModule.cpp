@@ -463,6 +463,16 @@ void AlxModule::processHostBlock (juce::AudioBuffer<float>& input, juce::AudioBu
     handleHostBlock (input, output, midi);
 }
 
+void AlxModule::addBlockData (AlxBlockPrefetch::Ranges& list, std::size_t objectBytes) const noexcept
+{
+    list.addLines (this, objectBytes);
+
+    // The pins a block reads are the first ones, made with the module (side by side after it in
+    // the module arena, so mostly one range with it).
+    for (auto* pin : keptPins)
+        list.addLines (pin, sizeof (AlxPinBase));
+}
+
 const std::vector<AlxModule*>& AlxModule::getChildModules() const { return childModules; }
 int AlxModule::getSelectedChildIndex() const { return selectedChildIndex; }
 

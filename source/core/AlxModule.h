@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AlxBlockPrefetch.h"
 #include "core/AlxCables.h"
 #include "core/AlxModuleArena.h"
 #include "core/AlxModuleContainer.h"
@@ -99,6 +100,11 @@ public:
 
     /** Audio thread: handleHostBlock. */
     virtual void processHostBlock (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, juce::MidiBuffer& midi);
+
+    /** Message thread, once the module is prepared: adds the module (objectBytes long, the
+        sizeof of its type) and its pins to list, for the root to ask for at the start of a block.
+    */
+    void addBlockData (AlxBlockPrefetch::Ranges& list, std::size_t objectBytes) const noexcept;
 
     virtual const std::vector<AlxModule*>& getChildModules() const;
     virtual int getSelectedChildIndex() const;

@@ -88,6 +88,38 @@ void AlxQuorvantineModule::prepareToPlay (double sampleRate, int maximumBlockSiz
 
     wire();
     AlxModule::prepareToPlay (sampleRate, maximumBlockSize);
+    publishBlockData();
+}
+
+void AlxQuorvantineModule::publishBlockData()
+{
+    // Every block reads the root and updates the transport; a block that plays reads the other
+    // modules of the block path and writes the first events into the root's own MIDI buffers.
+    AlxBlockPrefetch::Ranges everyBlock, playingBlock;
+    AlxModule::addBlockData (everyBlock, sizeof (*this));
+
+    if (auto* transport = blockPath.transport)
+        transport->addBlockData (everyBlock, sizeof (*transport));
+
+    const auto add = [&playingBlock] (const auto* module)
+    {
+        if (module != nullptr)
+            module->addBlockData (playingBlock, sizeof (*module));
+    };
+
+    add (blockPath.input);
+    add (blockPath.trigger);
+    add (getLFOGroupModule());
+    add (getGrooveModule());
+    add (getArpModule());
+    add (blockPath.output);
+    add (blockPath.synth);
+
+    for (auto* cable : { &triggerMidiCable, &synthMidiCable })
+        if (auto* buffer = cable->getObject())
+            playingBlock.addLines (buffer->data.begin(), 2 * AlxBlockPrefetch::lineBytes);
+
+    blockPrefetch.publish (everyBlock, playingBlock);
 }
 
 void AlxQuorvantineModule::releaseResources()
@@ -95,6 +127,7 @@ void AlxQuorvantineModule::releaseResources()
     if (! isPrepared())
         return;
 
+    blockPrefetch.clear();
     AlxModule::releaseResources();
     unwire();
 }
@@ -207,6 +240,10 @@ void AlxQuorvantineModule::mapLegacyParameter (int legacyNumber, int& moduleId, 
 
 void AlxQuorvantineModule::handleHostBlock (juce::AudioBuffer<float>&, juce::AudioBuffer<float>& output, juce::MidiBuffer& midi)
 {
+    // What the block will read, asked for all at once before it waits for the first of it: all
+    // the block path while the transport rolls, the root and the transport while it stands.
+    blockPrefetch.fetch (rolledLastBlock);
+
     hostMidiCable.setObject (&midi, false);
     hostAudioCable.setObject (&output, false);
 
@@ -262,6 +299,8 @@ void AlxQuorvantineModule::renderBlock (int numSamples)
     // 7. Advance the sample counter.
     if (transport != nullptr)
         transport->samplePosition += (double) numSamples;
+
+    rolledLastBlock = transport != nullptr && transport->isRolling();
 
     quiet.countAt = count;
     ++renderedBlocks;

@@ -119,6 +119,9 @@ public:
     */
     juce::int64 getNumQuietModuleBlocks() const { return quietModuleBlocks.load (std::memory_order_relaxed); }
 
+    /** What a block asks of the memory when it starts (tests). */
+    const AlxBlockPrefetch& getBlockPrefetch() const noexcept { return blockPrefetch; }
+
 private:
     AlxMidiInputModule* getMidiInput() const;
     AlxMidiOutputModule* getMidiOutput() const;
@@ -163,6 +166,12 @@ private:
     };
 
     BlockPath blockPath;
+
+    // What the block path reads, asked for at the start of every block (made when it is
+    // prepared), and whether the transport rolled in the last block (audio thread).
+    AlxBlockPrefetch blockPrefetch;
+    bool rolledLastBlock = false;
+    void publishBlockData();
 
     // What the modules of the block path said after their last block that a block with nothing
     // new would do, and the change count at which the last complete block began. Kept here, next

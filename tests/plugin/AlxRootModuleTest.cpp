@@ -1,8 +1,13 @@
+#include "modules/AlxArpModule.h"
+#include "modules/AlxGrooveModule.h"
+#include "modules/AlxLFOGroupModule.h"
 #include "modules/AlxMidiInputGroupModule.h"
 #include "modules/AlxMidiInputModule.h"
 #include "modules/AlxMidiOutputGroupModule.h"
 #include "modules/AlxMidiOutputModule.h"
+#include "modules/AlxSynthModule.h"
 #include "modules/AlxTransportModule.h"
+#include "modules/AlxTriggerModule.h"
 #include "core/AlxModuleId.h"
 #include "plugin/AlxHelpModule.h"
 #include "plugin/AlxQuorvantineModule.h"
@@ -185,6 +190,38 @@ TEST (AlxRootModule, WiresOnPrepareAndUnwiresOnReleaseOnce)
     EXPECT_TRUE (input->getHostMidiPin()->getCables().empty());
     for (auto* pin : output->getPins())
         EXPECT_TRUE (pin->getCables().empty());
+}
+
+TEST (AlxRootModule, AsksForTheBlockPathAtTheStartOfABlockOnceItIsPrepared)
+{
+    RootFixture f;
+    const auto& prefetch = f.root.getBlockPrefetch();
+    auto* transport = f.root.getTransportModule();
+    auto* trigger = f.root.getTriggerModule();
+    auto* output = f.root.getMidiOutputGroupModule()->getOutput (0);
+
+    EXPECT_FALSE (prefetch.asksFor (&f.root, 1, true));
+
+    f.root.prepareToPlay (48000.0, 512);
+
+    // Every block: the root and the transport (with its pins).
+    EXPECT_TRUE (prefetch.asksFor (&f.root, sizeof (AlxQuorvantineModule), false));
+    EXPECT_TRUE (prefetch.asksFor (transport, sizeof (AlxTransportModule), false));
+
+    // A playing block: the other modules of its path, their pins and the root's MIDI buffers.
+    EXPECT_FALSE (prefetch.asksFor (trigger, sizeof (AlxTriggerModule), false));
+    EXPECT_TRUE (prefetch.asksFor (trigger, sizeof (AlxTriggerModule), true));
+    EXPECT_TRUE (prefetch.asksFor (trigger->getMidiOutputPin(), sizeof (AlxMidiPin), true));
+    EXPECT_TRUE (prefetch.asksFor (f.root.getMidiInputGroupModule()->getInput (0), sizeof (AlxMidiInputModule), true));
+    EXPECT_TRUE (prefetch.asksFor (f.root.getLFOGroupModule(), sizeof (AlxLFOGroupModule), true));
+    EXPECT_TRUE (prefetch.asksFor (f.root.getGrooveModule(), sizeof (AlxGrooveModule), true));
+    EXPECT_TRUE (prefetch.asksFor (f.root.getArpModule(), sizeof (AlxArpModule), true));
+    EXPECT_TRUE (prefetch.asksFor (output, sizeof (AlxMidiOutputModule), true));
+    EXPECT_TRUE (prefetch.asksFor (f.root.getSynthModule(), sizeof (AlxSynthModule), true));
+    EXPECT_TRUE (prefetch.asksFor (f.root.getTriggerMidiCable().getObject()->data.begin(), 1, true));
+
+    f.root.releaseResources();
+    EXPECT_FALSE (prefetch.asksFor (&f.root, 1, true));
 }
 
 TEST (AlxRootModule, RunsHostBlocksAndLeavesTheHostCablesEmptyBetweenThem)
