@@ -135,8 +135,7 @@ public:
     */
     bool asksFor (const void* start, std::size_t bytes, bool playing) const noexcept
     {
-        const int all = numRanges.load (std::memory_order_acquire);
-        const int n = playing ? all : std::min (all, numEveryBlockRanges.load (std::memory_order_relaxed));
+        const int n = numRangesFor (playing);
         Ranges published;
 
         for (int i = 0; i < n; ++i)
@@ -154,8 +153,7 @@ public:
     */
     void fetch (bool playing) const noexcept
     {
-        const int all = numRanges.load (std::memory_order_acquire);
-        const int n = playing ? all : std::min (all, numEveryBlockRanges.load (std::memory_order_relaxed));
+        const int n = numRangesFor (playing);
 
         for (int i = 0; i < n; ++i)
         {
@@ -167,6 +165,12 @@ public:
     }
 
 private:
+    int numRangesFor (bool playing) const noexcept
+    {
+        const int all = numRanges.load (std::memory_order_acquire);
+        return playing ? all : std::min (all, numEveryBlockRanges.load (std::memory_order_relaxed));
+    }
+
     std::atomic<int> numRanges { 0 }, numEveryBlockRanges { 0 };
     std::atomic<const char*> firstLines[maxRanges] {};
     std::atomic<std::uint32_t> numLines[maxRanges] {};
