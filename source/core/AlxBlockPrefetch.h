@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 /*  What a block reads, asked of the memory all at once when the block starts.
 
@@ -42,8 +43,7 @@ public:
             if (start == nullptr || bytes == 0)
                 return;
 
-            const auto first = lineOf (start);
-            const auto end = lineOf (static_cast<const char*> (start) + bytes - 1) + lineBytes;
+            const auto [first, end] = linesOf (start, bytes);
 
             if (numRanges > 0)
             {
@@ -79,8 +79,7 @@ public:
         /** Whether [start, start + bytes) lies in one range of the list. */
         bool covers (const void* start, std::size_t bytes) const noexcept
         {
-            const auto first = lineOf (start);
-            const auto end = lineOf (static_cast<const char*> (start) + bytes - 1) + lineBytes;
+            const auto [first, end] = linesOf (start, bytes);
 
             for (int i = 0; i < numRanges; ++i)
                 if (first >= ranges[i].first && end <= ranges[i].first + ranges[i].lines * lineBytes)
@@ -98,9 +97,14 @@ public:
             std::uint32_t lines = 0;
         };
 
-        static std::uintptr_t lineOf (const void* p) noexcept
+        /** The address of the line holding the first byte of [start, start + bytes) and the
+            end of the line holding its last (bytes > 0).
+        */
+        static std::pair<std::uintptr_t, std::uintptr_t> linesOf (const void* start, std::size_t bytes) noexcept
         {
-            return reinterpret_cast<std::uintptr_t> (p) & ~(std::uintptr_t) (lineBytes - 1);
+            constexpr auto mask = ~(std::uintptr_t) (lineBytes - 1);
+            const auto from = reinterpret_cast<std::uintptr_t> (start);
+            return { from & mask, ((from + bytes - 1) & mask) + lineBytes };
         }
 
         Range ranges[maxRanges];
