@@ -93,14 +93,15 @@ void AlxQuorvantineModule::prepareToPlay (double sampleRate, int maximumBlockSiz
 
 void AlxQuorvantineModule::publishBlockData()
 {
-    // Every block reads the root and updates the transport; a block that plays runs the block
-    // path's code, reads its other modules and writes the first events into the root's own MIDI
-    // buffers.
+    // Every block runs the code of a stopped block, reads the root and updates the transport; a
+    // block that plays runs the rest of the block path's code, reads its other modules and writes
+    // the first events into the root's own MIDI buffers. The code first: a block needs it first.
     AlxBlockPrefetch::Ranges everyBlock, playingBlock;
-    AlxModule::addBlockData (everyBlock, sizeof (*this));
-
     const auto code = AlxBlockPrefetch::blockPathCode();
-    playingBlock.addLines (code.start, code.bytes);
+    everyBlock.addLines (code.everyBlock, code.everyBlockBytes);
+    playingBlock.addLines (code.playingBlock, code.playingBlockBytes);
+
+    AlxModule::addBlockData (everyBlock, sizeof (*this));
 
     if (auto* transport = blockPath.transport)
         transport->addBlockData (everyBlock, sizeof (*transport));

@@ -104,25 +104,30 @@ TEST (AlxBlockPrefetch, TakesTheCodeBetweenItsMarksOnlyWhenTheyComeInOrderAndClo
     const struct
     {
         const char* name;
-        std::uintptr_t start, end;
-        std::size_t bytes;
+        std::uintptr_t start, playingStart, end;
+        std::size_t everyBlockBytes, playingBlockBytes;
     } cases[] = {
-        { "in order", base, base + 1000, 1000 },
-        { "at one place", base, base, 0 },
-        { "at the furthest", base, base + far, far },
-        { "too far apart", base, base + far + 1, 0 },
-        { "the end mark first", base + 1000, base, 0 },
-        { "no start", none, base, 0 },
+        { "in order", base, base + 300, base + 1000, 300, 700 },
+        { "nothing only a playing block runs", base, base + 300, base + 300, 300, 0 },
+        { "all three at one place", base, base, base, 0, 0 },
+        { "at the furthest", base, base + 10, base + far, 10, far - 10 },
+        { "too far apart", base, base + 10, base + far + 1, 0, 0 },
+        { "the middle mark first", base + 300, base, base + 1000, 0, 0 },
+        { "the end mark before the middle one", base, base + 1000, base + 300, 0, 0 },
+        { "the end mark first", base + 1000, base + 1100, base, 0, 0 },
+        { "no start", none, base, base, 0, 0 },
     };
 
     for (const auto& c : cases)
     {
-        const auto code = AlxBlockPrefetch::codeBetween (address (c.start), address (c.end));
-        EXPECT_EQ (code.bytes, c.bytes) << c.name;
+        const auto code = AlxBlockPrefetch::codeBetween (address (c.start), address (c.playingStart), address (c.end));
+        EXPECT_EQ (code.everyBlockBytes, c.everyBlockBytes) << c.name;
+        EXPECT_EQ (code.playingBlockBytes, c.playingBlockBytes) << c.name;
 
-        if (c.bytes > 0)
+        if (c.everyBlockBytes + c.playingBlockBytes > 0)
         {
-            EXPECT_EQ (code.start, address (c.start)) << c.name;
+            EXPECT_EQ (code.everyBlock, address (c.start)) << c.name;
+            EXPECT_EQ (code.playingBlock, address (c.playingStart)) << c.name;
         }
     }
 }

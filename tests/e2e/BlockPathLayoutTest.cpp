@@ -1,6 +1,6 @@
-// How the built .so lays out the code that its blocks run: between the two marks whose range a
-// playing block asks for at its start (AlxBlockPrefetch::blockPathCode, cmake/AlxBlockPath.order).
-// A stripped build has no symbols to check.
+// How the built .so lays out the code that its blocks run: between the marks a block's prefetch
+// reads (AlxBlockPrefetch::blockPathCode), first what every block runs, then what a block that
+// plays runs besides (cmake/AlxBlockPath.order). A stripped build has no symbols to check.
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ std::map<std::string, std::uint64_t> functionAddresses()
     return addresses;
 }
 
-TEST (BlockPathLayout, TheMarksFrameTheFunctionsOfABlockThatPlaysAPattern)
+TEST (BlockPathLayout, TheMarksFrameAStoppedBlocksCodeAndThenWhatAPlayingBlockAdds)
 {
     const auto addresses = functionAddresses();
 
@@ -51,16 +51,19 @@ TEST (BlockPathLayout, TheMarksFrameTheFunctionsOfABlockThatPlaysAPattern)
     };
 
     const auto start = at ("alxBlockCodeStart");
-    const auto end = at ("alxBlockCodeEnd");
+    const auto playingStart = at ("alxPlayingBlockCodeStart");
+    const auto end = at ("alxPlayingBlockCodeEnd");
 
-    for (const char* function : { "_ZN20AlxQuorvantineModule15handleHostBlockERN4juce11AudioBufferIfEES3_RNS0_10MidiBufferE",
-                                  "_ZN18AlxTransportModule14updatePositionEv",
-                                  "_ZN16AlxTriggerModule11renderBlockEi",
-                                  "_ZN19AlxMidiOutputModule11renderBlockEi" })
-    {
-        const auto address = at (function);
-        EXPECT_LT (start, address) << function;
-        EXPECT_LT (address, end) << function;
-    }
+    // Every block: the root's entry into a block. A playing block: the trigger and the MIDI output.
+    const auto rootBlock = at ("_ZN20AlxQuorvantineModule15handleHostBlockERN4juce11AudioBufferIfEES3_RNS0_10MidiBufferE");
+    const auto triggerBlock = at ("_ZN16AlxTriggerModule11renderBlockEi");
+    const auto outputBlock = at ("_ZN19AlxMidiOutputModule11renderBlockEi");
+
+    EXPECT_LT (start, rootBlock);
+    EXPECT_LT (rootBlock, playingStart);
+    EXPECT_LT (playingStart, triggerBlock);
+    EXPECT_LT (playingStart, outputBlock);
+    EXPECT_LT (triggerBlock, end);
+    EXPECT_LT (outputBlock, end);
 }
 } // namespace

@@ -204,17 +204,23 @@ TEST (AlxRootModule, AsksForTheBlockPathAtTheStartOfABlockOnceItIsPrepared)
 
     f.root.prepareToPlay (48000.0, 512);
 
-    // Every block: the root and the transport (with its pins).
+    // Every block: a stopped block's code (however this binary lays it out), the root and the
+    // transport (with its pins).
+    const auto code = AlxBlockPrefetch::blockPathCode();
+
+    if (code.everyBlockBytes > 0)
+    {
+        EXPECT_TRUE (prefetch.asksFor (code.everyBlock, code.everyBlockBytes, false));
+    }
+
     EXPECT_TRUE (prefetch.asksFor (&f.root, sizeof (AlxQuorvantineModule), false));
     EXPECT_TRUE (prefetch.asksFor (transport, sizeof (AlxTransportModule), false));
 
-    // A playing block: the block path's code (however this binary lays it out), the other
-    // modules of its path, their pins and the root's MIDI buffers.
-    const auto code = AlxBlockPrefetch::blockPathCode();
-
-    if (code.bytes > 0)
+    // A playing block: the rest of the code, the other modules of its path, their pins and the
+    // root's MIDI buffers.
+    if (code.playingBlockBytes > 0)
     {
-        EXPECT_TRUE (prefetch.asksFor (code.start, code.bytes, true));
+        EXPECT_TRUE (prefetch.asksFor (code.playingBlock, code.playingBlockBytes, true));
     }
 
     EXPECT_FALSE (prefetch.asksFor (trigger, sizeof (AlxTriggerModule), false));
