@@ -60,17 +60,11 @@ measure() {
 
 order() {
     local functions="$work/functions"
-    # The marks of the code that blocks ask for at their start (AlxBlockPrefetch::blockPathCode):
-    # before a stopped block's functions, after them, and after what a host-routed pattern adds.
-    echo alxBlockCodeStart > "$functions"
+    : > "$functions"
     for c in stopped hostRouted factoryDefault synthRouted; do
         trace "$c" "$work/functions.$c" --demangle=no
         callgrind_annotate --threshold=100 --auto=no "$work/functions.$c" | grep 'quorvantine.so\]' |
             sed "s/ \[.*//; s/.*://; s/'[0-9]*\$//" >> "$functions"
-        case $c in
-            stopped) echo alxPlayingBlockCodeStart >> "$functions" ;;
-            hostRouted) echo alxPlayingBlockCodeEnd >> "$functions" ;;
-        esac
     done
     python3 - "$functions" cmake/AlxBlockPath.order <<'PY'
 import sys

@@ -19,9 +19,7 @@
         audio thread:    fetch (playing?) ──► one prefetch per cache line of each range
 
     The lists are made when the block path is prepared: its modules, pins and buffers exist then
-    and keep their places while it plays. The code that blocks run goes first in each list
-    (blockPathCode): a block that meets it cold otherwise fetches it from memory one taken branch at
-    a time, and its lines go to the cache that instructions are fetched from too. Only what nearly every block of its kind reads belongs
+    and keep their places while it plays. Only what nearly every block of its kind reads belongs
     in them: each line costs every such block its fetch (a block with the transport stopped reads
     little, hence two lists), and fetches of lines on pages of their own (small heap objects, a
     line somewhere in a large table) were found to cost a cold block more than they save.
@@ -112,41 +110,6 @@ public:
         Range ranges[maxRanges];
         int numRanges = 0;
     };
-
-    /** The plug-in's own code that blocks run, in two ranges: what every block runs, then what a
-        block that plays runs besides.
-    */
-    struct Code
-    {
-        const void* everyBlock = nullptr;
-        std::size_t everyBlockBytes = 0;
-        const void* playingBlock = nullptr;
-        std::size_t playingBlockBytes = 0;
-    };
-
-    /** Any thread: the block path's code in this binary. The plug-in's link lays the functions
-        that blocks run side by side between three marks (cmake/AlxBlockPath.order); a link that
-        does not (the tests, the standalone application) leaves the marks next to each other, or
-        anywhere, and then the ranges are a few bytes long, or empty.
-    */
-    static Code blockPathCode() noexcept;
-
-    /** The two ranges between three marks, or none unless the marks come in this order and no
-        further apart than maxCodeBytes (a block path's code is a few pages).
-    */
-    static Code codeBetween (const void* start, const void* playingStart, const void* end) noexcept
-    {
-        const auto first = reinterpret_cast<std::uintptr_t> (start);
-        const auto middle = reinterpret_cast<std::uintptr_t> (playingStart);
-        const auto last = reinterpret_cast<std::uintptr_t> (end);
-
-        if (start == nullptr || ! (first <= middle && middle <= last) || last - first > maxCodeBytes)
-            return {};
-
-        return { start, middle - first, playingStart, last - middle };
-    }
-
-    static constexpr std::size_t maxCodeBytes = 256 * 1024;
 
     /** Message thread, while no block runs (preparation): the lists the next blocks fetch, what
         every block reads and what a block that plays reads besides (ranges of the second beyond

@@ -93,14 +93,9 @@ void AlxQuorvantineModule::prepareToPlay (double sampleRate, int maximumBlockSiz
 
 void AlxQuorvantineModule::publishBlockData()
 {
-    // Every block runs the code of a stopped block, reads the root and updates the transport; a
-    // block that plays runs the rest of the block path's code, reads its other modules and writes
-    // the first events into the root's own MIDI buffers. The code first: a block needs it first.
+    // Every block reads the root and updates the transport; a block that plays reads the other
+    // modules of the block path and writes the first events into the root's own MIDI buffers.
     AlxBlockPrefetch::Ranges everyBlock, playingBlock;
-    const auto code = AlxBlockPrefetch::blockPathCode();
-    everyBlock.addLines (code.everyBlock, code.everyBlockBytes);
-    playingBlock.addLines (code.playingBlock, code.playingBlockBytes);
-
     AlxModule::addBlockData (everyBlock, sizeof (*this));
 
     if (auto* transport = blockPath.transport)

@@ -93,42 +93,4 @@ TEST (AlxBlockPrefetch, ABlockAsksForThePlayingListOnlyWhilePlayingAndForNothing
     prefetch.fetch (true);
     EXPECT_FALSE (prefetch.asksFor (memory.bytes, 1, true));
 }
-
-TEST (AlxBlockPrefetch, TakesTheCodeBetweenItsMarksOnlyWhenTheyComeInOrderAndClose)
-{
-    // Addresses of code, only compared and subtracted.
-    constexpr std::uintptr_t base = 0x400000, none = 0;
-    constexpr auto far = AlxBlockPrefetch::maxCodeBytes;
-    const auto address = [] (std::uintptr_t a) { return reinterpret_cast<const void*> (a); };
-
-    const struct
-    {
-        const char* name;
-        std::uintptr_t start, playingStart, end;
-        std::size_t everyBlockBytes, playingBlockBytes;
-    } cases[] = {
-        { "in order", base, base + 300, base + 1000, 300, 700 },
-        { "nothing only a playing block runs", base, base + 300, base + 300, 300, 0 },
-        { "all three at one place", base, base, base, 0, 0 },
-        { "at the furthest", base, base + 10, base + far, 10, far - 10 },
-        { "too far apart", base, base + 10, base + far + 1, 0, 0 },
-        { "the middle mark first", base + 300, base, base + 1000, 0, 0 },
-        { "the end mark before the middle one", base, base + 1000, base + 300, 0, 0 },
-        { "the end mark first", base + 1000, base + 1100, base, 0, 0 },
-        { "no start", none, base, base, 0, 0 },
-    };
-
-    for (const auto& c : cases)
-    {
-        const auto code = AlxBlockPrefetch::codeBetween (address (c.start), address (c.playingStart), address (c.end));
-        EXPECT_EQ (code.everyBlockBytes, c.everyBlockBytes) << c.name;
-        EXPECT_EQ (code.playingBlockBytes, c.playingBlockBytes) << c.name;
-
-        if (c.everyBlockBytes + c.playingBlockBytes > 0)
-        {
-            EXPECT_EQ (code.everyBlock, address (c.start)) << c.name;
-            EXPECT_EQ (code.playingBlock, address (c.playingStart)) << c.name;
-        }
-    }
-}
 } // namespace

@@ -204,25 +204,11 @@ TEST (AlxRootModule, AsksForTheBlockPathAtTheStartOfABlockOnceItIsPrepared)
 
     f.root.prepareToPlay (48000.0, 512);
 
-    // Every block: a stopped block's code (however this binary lays it out), the root and the
-    // transport (with its pins).
-    const auto code = AlxBlockPrefetch::blockPathCode();
-
-    if (code.everyBlockBytes > 0)
-    {
-        EXPECT_TRUE (prefetch.asksFor (code.everyBlock, code.everyBlockBytes, false));
-    }
-
+    // Every block: the root and the transport (with its pins).
     EXPECT_TRUE (prefetch.asksFor (&f.root, sizeof (AlxQuorvantineModule), false));
     EXPECT_TRUE (prefetch.asksFor (transport, sizeof (AlxTransportModule), false));
 
-    // A playing block: the rest of the code, the other modules of its path, their pins and the
-    // root's MIDI buffers.
-    if (code.playingBlockBytes > 0)
-    {
-        EXPECT_TRUE (prefetch.asksFor (code.playingBlock, code.playingBlockBytes, true));
-    }
-
+    // A playing block: the other modules of its path, their pins and the root's MIDI buffers.
     EXPECT_FALSE (prefetch.asksFor (trigger, sizeof (AlxTriggerModule), false));
     EXPECT_TRUE (prefetch.asksFor (trigger, sizeof (AlxTriggerModule), true));
     EXPECT_TRUE (prefetch.asksFor (trigger->getMidiOutputPin(), sizeof (AlxMidiPin), true));
